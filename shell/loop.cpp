@@ -1,0 +1,28 @@
+#include "draw/draw.h"
+#include "game/game.h"
+#include "shell/platform.h"
+#include "shell/shell.h"
+
+void LoopPass(void)
+{
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        // A window close stops this pass's dispatch at once; the rest of
+        // the queue is never read.
+        if (event.type == SDL_QUIT) {
+            g_Quit = 1;
+            break;
+        }
+        // The mode is read for each event: a start key's game already
+        // receives the keys queued behind it.
+        if (g_InGame == 0)
+            MenuHandleKey(&event.key);
+        else
+            GameHandleKey(&event.key);
+    }
+    if (g_InGame == 1) {
+        GameDraw();
+        PlatformFlip();
+    }
+    PlatformDelay(LOOP_PAUSE_MS);
+}

@@ -1,0 +1,54 @@
+# Shell helpers for tests that run the real game: a private virtual X
+# display, the game's window on it, keys sent to that window. Every wait is
+# bounded.
+
+XVFB_PID=
+# Starts Xvfb on a display number it chooses itself and exports DISPLAY.
+xvfb_start() {
+  local out
+  out=$(mktemp)
+  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$out" 2>/dev/null &
+  XVFB_PID=$!
+  local i
+  for i in $(seq 100); do
+    if [ -s "$out" ]; then
+      export DISPLAY=":$(head -n1 "$out")"
+      rm -f "$out"
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "Xvfb did not start" >&2
+  return 1
+}
+
+xvfb_stop() {
+  [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+  XVFB_PID=
+}
+
+# Waits for the game's window and gives it the keyboard; prints its id.
+window_wait() {
+  local id
+  id=$(timeout 20 xdotool search --sync --onlyvisible --name '^Pelmora$' | head -n1) || return 1
+  [ -n "$id" ] || return 1
+  xdotool windowfocus --sync "$id" >/dev/null 2>&1 || true
+  echo "$id"
+}
+
+# Waits up to 20 s for the shell's child $1 to end; its exit status goes
+# to STATUS ("timeout" if it had to be killed).
+status_wait() {
+  local i
+  for i in $(seq 200); do
+    if ! kill -0 "$1" 2>/dev/null; then
+      wait "$1"
+      STATUS=$?
+      return 0
+    fi
+    sleep 0.1
+  done
+  kill -9 "$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+  STATUS=timeout
+}

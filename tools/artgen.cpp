@@ -1,0 +1,392 @@
+// Makes the game's three bitmaps: the sprite sheet (board cells, queue
+// balls, side pictures), the title picture, and the font converted from an
+// 8x16 console font. Every picture is painted here, by code; the output is
+// read back and checked against the sprite table before the build goes on.
+//
+//   pelmora_artgen CONSOLE_FONT.psf[.gz] OUTPUT_DIRECTORY
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "draw/layout.h"
+#include "draw/sprite_table.h"
+#include "tools/canvas.h"
+
+namespace {
+
+constexpr int kColours = 7;
+
+// The seven ball colours, told apart by hue and brightness, and each with
+// its own mark so that they can be told apart without colour at all.
+constexpr Rgb kBallColours[kColours] = {
+    {0.86f, 0.16f, 0.13f}, // red, a dot
+    {0.16f, 0.68f, 0.22f}, // green, a ring
+    {0.16f, 0.36f, 0.92f}, // blue, a plus
+    {0.96f, 0.83f, 0.12f}, // yellow, a bar
+    {0.70f, 0.22f, 0.82f}, // violet, a cross
+    {0.12f, 0.78f, 0.82f}, // cyan, a triangle
+    {0.90f, 0.90f, 0.90f}, // white, two upright bars
+};
+
+constexpr Rgb kBlack = {0, 0, 0};
+
+Rgb Mix(Rgb a, Rgb b, float t)
+{
+    return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
+}
+
+Rgb Scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
+
+// Whether the point (u, v) of a ball of radius 1 lies on colour c's mark.
+bool MarkCovers(int c, float u, float v)
+{
+    const float a = (u + v) * 0.7071f;
+    const float b = (u - v) * 0.7071f;
+    const float r = std::sqrt(u * u + v * v);
+    switch (c) {
+    case 1: return r < 0.30f;
+    case 2: return r > 0.22f && r < 0.42f;
+    case 3: return (std::fabs(u) < 0.12f && std::fabs(v) < 0.44f) ||
+                   (std::fabs(v) < 0.12f && std::fabs(u) < 0.44f);
+    case 4: return std::fabs(v) < 0.13f && std::fabs(u) < 0.46f;
+    case 5: return (std::fabs(a) < 0.12f && std::fabs(b) < 0.44f) ||
+                   (std::fabs(b) < 0.12f && std::fabs(a) < 0.44f);
+    case 6: return v < 0.30f && std::fabs(u) < (v + 0.42f) * 0.58f;
+    case 7: return std::fabs(v) < 0.40f &&
+                   (std::fabs(u - 0.18f) < 0.09f || std::fabs(u + 0.18f) < 0.09f);
+    default: return false;
+    }
+}
+
+// A shaded sphere lit from the upper left, with a highlight and, when
+// marked, its colour's mark in dark or light ink.
+void BallPaint(Canvas &canvas, float cx, float cy, float radius, int c, bool marked)
+{
+    const Rgb base = kBallColours[c - 1];
+    const float lx = -0.48f, ly = -0.62f, lz = 0.62f;
+    const float hx = lx, hy = ly, hz = lz + 1.0f;
+    const float hn = std::sqrt(hx * hx + hy * hy + hz * hz);
+    const float luminance = 0.3f * base.r + 0.59f * base.g + 0.11f * base.b;
+    const Rgb ink = luminance > 0.5f ? Rgb{0.10f, 0.10f, 0.13f} : Rgb{0.97f, 0.97f, 0.97f};
+    CanvasPaint(canvas, int(cx - radius) - 1, int(cy - radius) - 1, int(2 * radius) + 3,
+                int(2 * radius) + 3, [&](float x, float y, Rgb &out) {
+                    const float u = (x - cx) / radius;
+                    const float v = (y - cy) / radius;
+                    const float d2 = u * u + v * v;
+                    if (d2 > 1.0f)
+                        return false;
+                    const float w = std::sqrt(1.0f - d2);
+                    const float diffuse = std::fmax(0.0f, u * lx + v * ly + w * lz);
+                    const float specular =
+                        std::pow(std::fmax(0.0f, (u * hx + v * hy + w * hz) / hn), 40.0f);
+                    const float rim = std::pow(1.0f - w, 3.0f) * 0.25f;
+                    out = Scale(base, 0.22f + 0.78f * diffuse + rim);
+                    if (marked && MarkCovers(c, u, v))
+                        out = Mix(out, ink, 0.85f);
+                    out = Mix(out, Rgb{1, 1, 1}, specular * 0.85f);
+                    return true;
+                });
+}
+
+// A board cell sunk into the board: dark upper and left edges, light
+// lower and right ones, a flat floor between.
+void CellPaint(Canvas &canvas, int x0, int y0)
+{
+    const Rgb floor = {0.41f, 0.40f, 0.44f};
+    const Rgb shade = {0.26f, 0.25f, 0.29f};
+    const Rgb light = {0.82f, 0.81f, 0.84f};
+    const int size = CELL_PITCH;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            Rgb c = floor;
+            if (x == size - 1 || y == size - 1)
+                c = light;
+            else if (x == 0 || y == 0)
+                c = shade;
+            else if (x == 1 || y == 1)
+                c = Mix(shade, floor, 0.5f);
+            canvas.At(x0 + x, y0 + y) = c;
+        }
+    }
+}
+
+// A heap of balls whose middle stands on column cx of the picture: the
+// screen edge cuts it in half, so it seems to lean in from outside.
+void HeapPaint(Canvas &canvas, const int *rect, float cx, unsigned seed)
+{
+    Canvas picture(rect[2], rect[3], kBlack);
+    const float radius = 7.5f;
+    const float pitch = 15.0f;
+    const int rows = 6;
+    for (int row = 0; row < rows; row++) {
+        const int count = rows - row;
+        const float y = rect[3] - radius - 0.5f - row * 13.0f;
+        for (int i = 0; i < count; i++) {
+            seed = seed * 1103515245u + 12345u;
+            const int c = int(seed >> 16) % kColours + 1;
+            const float x = cx + (i - (count - 1) / 2.0f) * pitch;
+            BallPaint(picture, x, y, radius, c, true);
+        }
+    }
+    for (int y = 0; y < rect[3]; y++)
+        for (int x = 0; x < rect[2]; x++)
+            canvas.At(rect[0] + x, rect[1] + y) = picture.At(x, y);
+}
+
+Canvas SpritesPaint()
+{
+    Canvas sheet(SPRITE_SHEET_WIDTH, SPRITE_SHEET_HEIGHT, kBlack);
+    const int visibleLeft = -SIDE_LEFT_X;
+    const int visibleRight = SCREEN_WIDTH - SIDE_RIGHT_X;
+    HeapPaint(sheet, g_SpriteRects[SPRITE_SIDE_LEFT], float(visibleLeft), 7u);
+    HeapPaint(sheet, g_SpriteRects[SPRITE_SIDE_RIGHT], float(visibleRight), 11u);
+    for (int c = 0; c <= kColours; c++) {
+        const int *cell = g_SpriteRects[SPRITE_CELL + c];
+        CellPaint(sheet, cell[0], cell[1]);
+        if (c > 0)
+            BallPaint(sheet, cell[0] + 11.5f, cell[1] + 11.5f, 10.0f, c, true);
+        const int *small = g_SpriteRects[SPRITE_SMALL_BALL + c];
+        const float sx = small[0] + small[2] / 2.0f;
+        const float sy = small[1] + small[3] / 2.0f;
+        if (c > 0) {
+            BallPaint(sheet, sx, sy, 4.7f, c, false);
+        } else {
+            // Colour 0 never stands in the queue: an empty socket.
+            CanvasPaint(sheet, small[0], small[1], small[2], small[3], [&](float x, float y, Rgb &out) {
+                const float r = std::hypot(x - sx, y - sy);
+                out = {0.25f, 0.25f, 0.27f};
+                return r < 4.7f && r > 3.2f;
+            });
+        }
+    }
+    return sheet;
+}
+
+// The letters of the game's name as 5x7 dot patterns, each dot a ball.
+const char *const kNamePattern[] = {
+    "####. ##### #.... #...# .###. ####. .###.",
+    "#...# #.... #.... ##.## #...# #...# #...#",
+    "#...# #.... #.... #.#.# #...# #...# #...#",
+    "####. ####. #.... #.#.# #...# ####. #####",
+    "#.... #.... #.... #...# #...# #.#.. #...#",
+    "#.... #.... #.... #...# #...# #..#. #...#",
+    "#.... ##### ##### #...# .###. #...# #...#",
+};
+
+Canvas TitlePaint()
+{
+    Canvas title(SCREEN_WIDTH, SCREEN_HEIGHT, kBlack);
+    // A dark blue glow behind the name that fades to black long before the
+    // corners and the bottom line, where the title's texts stand.
+    for (int y = 0; y < SCREEN_HEIGHT; y++) {
+        for (int x = 0; x < SCREEN_WIDTH; x++) {
+            const float dx = (x - 240.0f) / 210.0f;
+            const float dy = (y - 128.0f) / 58.0f;
+            title.At(x, y) = Scale(Rgb{0.10f, 0.13f, 0.30f}, std::exp(-(dx * dx + dy * dy)));
+        }
+    }
+    const float pitch = 10.0f;
+    const int columns = int(std::string(kNamePattern[0]).size());
+    const float left = (SCREEN_WIDTH - columns * pitch) / 2.0f + pitch / 2.0f;
+    const float top = 88.0f;
+    for (int row = 0; row < 7; row++) {
+        for (int column = 0; column < columns; column++) {
+            if (kNamePattern[row][column] != '#')
+                continue;
+            const int letter = column / 6;
+            BallPaint(title, left + column * pitch, top + row * pitch, 4.6f, letter + 1, false);
+        }
+    }
+    // The seven colours with their marks, as the player meets them.
+    for (int c = 1; c <= kColours; c++)
+        BallPaint(title, 240.0f + (c - 4) * 40.0f, 200.0f, 11.0f, c, true);
+    return title;
+}
+
+// Reads an 8x16 PSF (version 1) console font, possibly gzipped, and maps
+// the printable ASCII codes to their glyphs through its Unicode table.
+bool ConsoleFontRead(const std::string &path, std::map<int, std::vector<unsigned char>> &glyphs)
+{
+    gzFile file = gzopen(path.c_str(), "rb");
+    if (!file)
+        return false;
+    std::vector<unsigned char> data;
+    unsigned char buffer[4096];
+    int n;
+    while ((n = gzread(file, buffer, sizeof buffer)) > 0)
+        data.insert(data.end(), buffer, buffer + n);
+    gzclose(file);
+    if (data.size() < 4 || data[0] != 0x36 || data[1] != 0x04 || data[3] != GLYPH_HEIGHT)
+        return false;
+    const int mode = data[2];
+    const size_t count = (mode & 0x01) ? 512 : 256;
+    const size_t tableAt = 4 + count * GLYPH_HEIGHT;
+    if (!(mode & 0x06) || data.size() < tableAt)
+        return false;
+    size_t at = tableAt;
+    for (size_t glyph = 0; glyph < count && at + 1 < data.size(); glyph++) {
+        bool sequence = false;
+        for (; at + 1 < data.size(); at += 2) {
+            const int unicode = data[at] | data[at + 1] << 8;
+            if (unicode == 0xffff) {
+                at += 2;
+                break;
+            }
+            if (unicode == 0xfffe)
+                sequence = true;
+            if (!sequence && unicode >= 32 && unicode < 127 && !glyphs.count(unicode)) {
+                const unsigned char *rows = &data[4 + glyph * GLYPH_HEIGHT];
+                glyphs[unicode].assign(rows, rows + GLYPH_HEIGHT);
+            }
+        }
+    }
+    return glyphs.size() == 95;
+}
+
+constexpr int kFontColumns = 16;
+constexpr int kFontCodes = 128;
+
+Canvas FontPaint(const std::map<int, std::vector<unsigned char>> &glyphs)
+{
+    Canvas font(kFontColumns * GLYPH_WIDTH, kFontCodes / kFontColumns * GLYPH_HEIGHT, kBlack);
+    const Rgb ink = {0.93f, 0.93f, 0.88f};
+    for (const auto &[code, rows] : glyphs) {
+        const int x0 = code % kFontColumns * GLYPH_WIDTH;
+        const int y0 = code / kFontColumns * GLYPH_HEIGHT;
+        for (int y = 0; y < GLYPH_HEIGHT; y++)
+            for (int x = 0; x < GLYPH_WIDTH; x++)
+                if (rows[y] & (0x80 >> x))
+                    font.At(x0 + x, y0 + y) = ink;
+    }
+    return font;
+}
+
+bool Dark(const std::array<unsigned char, 3> &p, int limit)
+{
+    return p[0] <= limit && p[1] <= limit && p[2] <= limit;
+}
+
+int failures = 0;
+
+void Check(bool ok, const std::string &what)
+{
+    if (ok)
+        return;
+    std::fprintf(stderr, "pelmora_artgen: %s\n", what.c_str());
+    failures++;
+}
+
+// The sheet as written: every rectangle of the table inside it, in its
+// row at its pitch, painted inside, and black gutters everywhere else.
+void SpritesCheck(const BmpImage &sheet)
+{
+    Check(sheet.width >= SPRITE_SHEET_WIDTH && sheet.height >= SPRITE_SHEET_HEIGHT,
+          "sprite sheet too small");
+    if (failures)
+        return;
+    std::vector<bool> inside(size_t(sheet.width) * sheet.height, false);
+    for (int s = 0; s < SPRITE_COUNT; s++) {
+        const int *r = g_SpriteRects[s];
+        Check(r[0] >= 0 && r[1] >= 0 && r[0] + r[2] <= sheet.width && r[1] + r[3] <= sheet.height,
+              "sprite " + std::to_string(s) + " outside the sheet");
+        if (s >= SPRITE_CELL && s < SPRITE_SMALL_BALL)
+            Check(r[0] == 1 + 25 * (s - SPRITE_CELL) && r[1] == 96 && r[2] == 24 && r[3] == 24,
+                  "cell sprite " + std::to_string(s) + " off its row");
+        if (s >= SPRITE_SMALL_BALL)
+            Check(r[0] == 1 + 12 * (s - SPRITE_SMALL_BALL) && r[1] == 121 && r[2] == 11 && r[3] == 10,
+                  "queue sprite " + std::to_string(s) + " off its row");
+        if (failures)
+            return;
+        bool painted = false;
+        for (int y = r[1]; y < r[1] + r[3]; y++) {
+            for (int x = r[0]; x < r[0] + r[2]; x++) {
+                Check(!inside[size_t(y) * sheet.width + x], "sprites overlap");
+                inside[size_t(y) * sheet.width + x] = true;
+                painted = painted || !Dark(sheet.At(x, y), 0);
+            }
+        }
+        Check(painted, "sprite " + std::to_string(s) + " is empty");
+    }
+    bool gutters = true;
+    for (int y = 0; y < sheet.height; y++)
+        for (int x = 0; x < sheet.width; x++)
+            gutters = gutters && (inside[size_t(y) * sheet.width + x] || Dark(sheet.At(x, y), 0));
+    Check(gutters, "paint in a gutter between sprites");
+    for (int a = 1; a <= kColours; a++) {
+        for (int b = a + 1; b <= kColours; b++) {
+            const int *ra = g_SpriteRects[SPRITE_CELL + a];
+            const int *rb = g_SpriteRects[SPRITE_CELL + b];
+            Check(sheet.At(ra[0] + 8, ra[1] + 8) != sheet.At(rb[0] + 8, rb[1] + 8),
+                  "two ball colours look the same");
+        }
+    }
+}
+
+// The title's texts stand on black cells: their places must be dark.
+void TitleCheck(const BmpImage &title)
+{
+    Check(title.width == SCREEN_WIDTH && title.height == SCREEN_HEIGHT, "title is not screen-sized");
+    if (failures)
+        return;
+    const int calm[][4] = {{0, 0, 96, 56}, {408, 0, 64, 16}, {100, 250, 288, 16}};
+    for (const auto &area : calm) {
+        bool dark = true;
+        for (int y = area[1]; y < area[1] + area[3]; y++)
+            for (int x = area[0]; x < area[0] + area[2]; x++)
+                dark = dark && Dark(title.At(x, y), 12);
+        Check(dark, "title not dark where a text stands at " + std::to_string(area[0]) + "," +
+                        std::to_string(area[1]));
+    }
+}
+
+void FontCheck(const BmpImage &font)
+{
+    Check(font.width == kFontColumns * GLYPH_WIDTH &&
+              font.height == kFontCodes / kFontColumns * GLYPH_HEIGHT,
+          "font has the wrong size");
+    if (failures)
+        return;
+    auto lit = [&](int code) {
+        int count = 0;
+        for (int y = 0; y < GLYPH_HEIGHT; y++)
+            for (int x = 0; x < GLYPH_WIDTH; x++)
+                count += !Dark(font.At(code % kFontColumns * GLYPH_WIDTH + x,
+                                       code / kFontColumns * GLYPH_HEIGHT + y), 0);
+        return count;
+    };
+    Check(lit(' ') == 0 && lit(0) == 0, "blank glyphs are not blank");
+    for (int code = '!'; code < 127; code++)
+        Check(lit(code) > 0, "glyph " + std::to_string(code) + " is empty");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: pelmora_artgen CONSOLE_FONT OUTPUT_DIRECTORY\n");
+        return 2;
+    }
+    std::map<int, std::vector<unsigned char>> glyphs;
+    if (!ConsoleFontRead(argv[1], glyphs)) {
+        std::fprintf(stderr, "pelmora_artgen: %s is no 8x16 PSF font with ASCII\n", argv[1]);
+        return 1;
+    }
+    const std::string out = argv[2];
+    const std::string fontPath = out + "/font.bmp";
+    const std::string spritesPath = out + "/sprites.bmp";
+    const std::string titlePath = out + "/title.bmp";
+    if (!BmpWrite(FontPaint(glyphs), fontPath) || !BmpWrite(SpritesPaint(), spritesPath) ||
+        !BmpWrite(TitlePaint(), titlePath)) {
+        std::fprintf(stderr, "pelmora_artgen: cannot write into %s\n", out.c_str());
+        return 1;
+    }
+    FontCheck(BmpRead(fontPath));
+    SpritesCheck(BmpRead(spritesPath));
+    TitleCheck(BmpRead(titlePath));
+    return failures ? 1 : 0;
+}
