@@ -35,7 +35,7 @@ void Reset()
     lastWasFlip = false;
 }
 
-void RandomScript(std::initializer_list<int> values) { script.assign(values); }
+void RandomScript(const std::vector<int> &values) { script.assign(values.begin(), values.end()); }
 
 void RandomSeed(unsigned seed) { generator.seed(seed); }
 } // namespace fake

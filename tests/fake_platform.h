@@ -21,6 +21,6 @@ extern std::string log; // "F" per flip and "D<ms>" per pause, space-separated
 extern int randomCalls;
 
 void Reset();
-void RandomScript(std::initializer_list<int> values);
+void RandomScript(const std::vector<int> &values);
 void RandomSeed(unsigned seed);
 } // namespace fake

@@ -123,7 +123,7 @@ std::string TextAt(int x, int y, int length)
     return text;
 }
 
-void BoardSet(std::initializer_list<const char *> rows)
+void BoardSet(const std::vector<const char *> &rows)
 {
     std::memset(g_Board, 0, sizeof g_Board);
     int y = 0;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/fake_platform.h"
 
@@ -32,7 +33,7 @@ Uint32 MapRgb(int r, int g, int b);
 void ScreenFill(int r, int g, int b);
 
 // Board and state helpers.
-void BoardSet(std::initializer_list<const char *> rows); // '.' empty, '1'..'7'
+void BoardSet(const std::vector<const char *> &rows); // '.' empty, '1'..'7'
 std::string BoardRows();                                 // the board as 9 rows of text
 SDL_KeyboardEvent KeyDown(int sym);
 SDL_KeyboardEvent KeyUp(int sym);

@@ -1,5 +1,4 @@
 // Finding the longest run and removing it ball by ball.
-#include <cstring>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -90,13 +89,7 @@ TEST_F(LinesTest, ChoosesTheRunTheRulesName)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         fake::Reset();
-        std::memset(g_Board, 0, sizeof g_Board);
-        int y = 0;
-        for (const char *row : c.rows) {
-            for (int x = 0; row[x]; x++)
-                g_Board[x + 9 * y] = row[x] == '.' ? 0 : row[x] - '0';
-            y++;
-        }
+        BoardSet(c.rows);
         g_Score = 30;
         const auto before = BoardCopy();
         EXPECT_EQ(BoardRemoveLine(), c.removed.empty() ? 0 : 1);
