@@ -1,0 +1,724 @@
+// The built game as a player meets it: a real X window on a virtual
+// display that this program starts itself, key presses sent by xdotool,
+// and the window's pixels read back and compared with the game's own
+// bitmaps. Every wait watches the screen and is bounded.
+//
+// The environment names the game to run (PELMORA_E2E_GAME), the bitmaps
+// to compare with (PELMORA_E2E_ART), and whether the game needs a copy of
+// them in its working directory (PELMORA_E2E_INSTALLED=1: it finds them
+// itself). `pelmora_e2e --shots DIR` writes screenshots instead of testing.
+// GoogleTest before Xlib, whose None and Bool macros would break it.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <queue>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tools/canvas.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using Pixel = std::array<int, 3>;
+
+std::string Env(const char *name)
+{
+    const char *v = std::getenv(name);
+    return v ? v : "";
+}
+
+// ---- processes -----------------------------------------------------------
+
+// Starts argv in cwd with extra environment entries; fd `mapped`, if given,
+// becomes the child's fd 3.
+pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
+            const std::string &cwd, int mapped = -1)
+{
+    const pid_t pid = fork();
+    if (pid != 0)
+        return pid;
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
+        _exit(126);
+    for (const std::string &e : env)
+        putenv(strdup(e.c_str()));
+    const int null = open("/dev/null", O_RDWR);
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+    if (mapped >= 0)
+        dup2(mapped, 3);
+    std::vector<char *> args;
+    for (const std::string &a : argv)
+        args.push_back(const_cast<char *>(a.c_str()));
+    args.push_back(nullptr);
+    execvp(args[0], args.data());
+    _exit(127);
+}
+
+// The exit status, or -1 when the process had to be killed after the
+// time-out, or -2 when a signal ended it.
+int ExitWait(pid_t pid, int timeoutMs)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (Clock::now() > end) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+}
+
+bool Run(const std::vector<std::string> &argv, int timeoutMs = 10000)
+{
+    return ExitWait(Spawn(argv, {}, ""), timeoutMs) == 0;
+}
+
+// ---- the virtual display -------------------------------------------------
+
+struct XServer {
+    pid_t pid = 0;
+    std::string name;
+    Display *display = nullptr;
+};
+XServer g_X;
+
+class XEnvironment : public ::testing::Environment {
+  public:
+    void SetUp() override
+    {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        g_X.pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+                        {}, "", fds[1]);
+        close(fds[1]);
+        pollfd p = {fds[0], POLLIN, 0};
+        char number[32] = {};
+        ASSERT_GT(poll(&p, 1, 20000), 0) << "Xvfb did not start";
+        ASSERT_GT(read(fds[0], number, sizeof number - 1), 0);
+        close(fds[0]);
+        g_X.name = ":" + std::string(number, strcspn(number, "\n"));
+        setenv("DISPLAY", g_X.name.c_str(), 1);
+        g_X.display = XOpenDisplay(g_X.name.c_str());
+        ASSERT_NE(g_X.display, nullptr);
+    }
+    void TearDown() override
+    {
+        if (g_X.display)
+            XCloseDisplay(g_X.display);
+        if (g_X.pid > 0) {
+            kill(g_X.pid, SIGTERM);
+            ExitWait(g_X.pid, 5000);
+        }
+    }
+};
+
+// The game's top-level window, if one is shown.
+std::optional<Window> GameWindow()
+{
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::optional<Window> found;
+    if (!XQueryTree(g_X.display, DefaultRootWindow(g_X.display), &root, &parent, &children, &count))
+        return found;
+    for (unsigned i = 0; i < count && !found; i++) {
+        char *name = nullptr;
+        XWindowAttributes a;
+        if (XFetchName(g_X.display, children[i], &name) && name && std::string(name) == "Pelmora" &&
+            XGetWindowAttributes(g_X.display, children[i], &a) && a.map_state == IsViewable)
+            found = children[i];
+        if (name)
+            XFree(name);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// ---- what the window shows -----------------------------------------------
+
+struct Shot {
+    int width = 0, height = 0;
+    std::vector<Pixel> pixels;
+    const Pixel &At(int x, int y) const { return pixels[size_t(y) * width + x]; }
+};
+
+int Shift(unsigned long mask)
+{
+    int s = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        s++;
+    }
+    return s;
+}
+
+std::optional<Shot> ShotTake(Window w)
+{
+    XImage *image = XGetImage(g_X.display, w, 0, 0, 480, 272, AllPlanes, ZPixmap);
+    if (!image)
+        return std::nullopt;
+    Shot shot;
+    shot.width = 480;
+    shot.height = 272;
+    shot.pixels.resize(480 * 272);
+    const int rs = Shift(image->red_mask), gs = Shift(image->green_mask), bs = Shift(image->blue_mask);
+    for (int y = 0; y < 272; y++) {
+        for (int x = 0; x < 480; x++) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.pixels[size_t(y) * 480 + x] = {int((p & image->red_mask) >> rs),
+                                                int((p & image->green_mask) >> gs),
+                                                int((p & image->blue_mask) >> bs)};
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+// The game draws on a 16-bit display: each channel may come back a few
+// steps off, differently on each SDL library.
+constexpr int kTolerance = 12;
+
+bool Near(const Pixel &a, const std::array<unsigned char, 3> &b)
+{
+    for (int i = 0; i < 3; i++)
+        if (std::abs(a[i] - b[i]) > kTolerance)
+            return false;
+    return true;
+}
+
+bool Near(const Pixel &a, const Pixel &b)
+{
+    return Near(a, std::array<unsigned char, 3>{(unsigned char)b[0], (unsigned char)b[1],
+                                                (unsigned char)b[2]});
+}
+
+// The share of the w x h pixels at (x, y) that differ from the bitmap's at
+// (bx, by).
+double Mismatch(const Shot &shot, int x, int y, const BmpImage &bmp, int bx, int by, int w, int h)
+{
+    int off = 0, all = 0;
+    for (int j = 0; j < h; j++) {
+        for (int i = 0; i < w; i++) {
+            if (x + i >= shot.width || y + j >= shot.height)
+                continue;
+            all++;
+            off += !Near(shot.At(x + i, y + j), bmp.At(bx + i, by + j));
+        }
+    }
+    return all ? double(off) / all : 1.0;
+}
+
+struct Art {
+    BmpImage font, sprites, title;
+};
+Art g_Art;
+
+constexpr int kCellRects[8][2] = {{1, 96},   {26, 96},  {51, 96},  {76, 96},
+                                  {101, 96}, {126, 96}, {151, 96}, {176, 96}};
+
+// The board as nine rows of '.', '1' to '7', or '?' for a cell that looks
+// like none of the cell sprites.
+std::string BoardRead(const Shot &shot)
+{
+    std::string rows;
+    for (int y = 0; y < 9; y++) {
+        for (int x = 0; x < 9; x++) {
+            int best = -1;
+            double bestMismatch = 0.15;
+            for (int c = 0; c < 8; c++) {
+                const double m = Mismatch(shot, 132 + 24 * x + 2, 27 + 24 * y + 2, g_Art.sprites,
+                                          kCellRects[c][0] + 2, kCellRects[c][1] + 2, 20, 20);
+                if (m < bestMismatch) {
+                    bestMismatch = m;
+                    best = c;
+                }
+            }
+            rows += best < 0 ? '?' : best == 0 ? '.' : char('0' + best);
+        }
+        rows += '\n';
+    }
+    return rows;
+}
+
+int BallCount(const std::string &board)
+{
+    int n = 0;
+    for (char c : board)
+        n += c >= '1' && c <= '7';
+    return n;
+}
+
+std::string QueueRead(const Shot &shot)
+{
+    std::string queue;
+    for (int i = 0; i < 3; i++) {
+        char seen = '?';
+        for (int c = 1; c <= 7; c++)
+            if (Mismatch(shot, 240 + 16 * i, 4, g_Art.sprites, 1 + 12 * c, 121, 11, 10) < 0.05)
+                seen = char('0' + c);
+        queue += seen;
+    }
+    return queue;
+}
+
+bool TextShown(const Shot &shot, int x, int y, const std::string &text)
+{
+    for (size_t i = 0; i < text.size(); i++) {
+        const int c = (unsigned char)text[i];
+        if (x + 8 * int(i) >= 480)
+            break;
+        if (Mismatch(shot, x + 8 * int(i), y, g_Art.font, c % 16 * 8, c / 16 * 16, 8, 16) > 0.02)
+            return false;
+    }
+    return true;
+}
+
+// The middle band of the title, where no text stands.
+bool TitlePictureShown(const Shot &shot)
+{
+    return Mismatch(shot, 0, 60, g_Art.title, 0, 60, 480, 185) < 0.02;
+}
+
+bool BlackBand(const Shot &shot)
+{
+    for (int y = 60; y < 245; y += 3)
+        for (int x = 0; x < 480; x += 3)
+            if (!Near(shot.At(x, y), Pixel{0, 0, 0}))
+                return false;
+    return true;
+}
+
+// The cell whose frame's top and left lines are all of one colour for
+// which `colour` holds.
+std::optional<std::pair<int, int>> FrameFind(const Shot &shot, const std::function<bool(const Pixel &)> &colour)
+{
+    for (int cy = 0; cy < 9; cy++) {
+        for (int cx = 0; cx < 9; cx++) {
+            const int px = 132 + 24 * cx, py = 27 + 24 * cy;
+            const Pixel first = shot.At(px, py);
+            bool frame = colour(first);
+            for (int i = 0; i < 24 && frame; i++)
+                frame = shot.At(px + i, py) == first && shot.At(px, py + i) == first;
+            if (frame)
+                return std::pair{cx, cy};
+        }
+    }
+    return std::nullopt;
+}
+
+// The cursor's frame is grey, from black to light grey as it blinks; the
+// cells' own edges are never quite grey.
+std::optional<std::pair<int, int>> CursorFind(const Shot &shot)
+{
+    return FrameFind(shot, [](const Pixel &p) {
+        return p[0] == p[2] && std::abs(p[0] - p[1]) <= 6;
+    });
+}
+
+std::optional<std::pair<int, int>> SelectionFind(const Shot &shot)
+{
+    return FrameFind(shot, [](const Pixel &p) { return Near(p, Pixel{255, 255, 0}); });
+}
+
+// ---- one run of the game ---------------------------------------------------
+
+class Game {
+  public:
+    // Starts the game in a working directory of its own; `prepare` may
+    // change its PelmoraData/ first. `random` is what rand() returns.
+    explicit Game(const std::string &random = "", const std::function<void(const fs::path &)> &prepare = {})
+    {
+        char pattern[] = "/tmp/pelmora-e2e-XXXXXX";
+        dir_ = mkdtemp(pattern);
+        if (Env("PELMORA_E2E_INSTALLED") != "1") {
+            fs::create_directory(dir_ / "PelmoraData");
+            for (const char *f : {"font.bmp", "sprites.bmp", "title.bmp"})
+                fs::copy_file(fs::path(Env("PELMORA_E2E_ART")) / f, dir_ / "PelmoraData" / f);
+        }
+        if (prepare)
+            prepare(dir_ / "PelmoraData");
+        pid_ = Spawn({Env("PELMORA_E2E_GAME")},
+                     {"LD_PRELOAD=" + Env("PELMORA_E2E_RAND"), "PELMORA_RANDOM=" + random},
+                     dir_.string());
+    }
+    ~Game()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        fs::remove_all(dir_);
+    }
+
+    // Waits for the window, up to 20 s.
+    bool Shown()
+    {
+        const auto end = Clock::now() + std::chrono::seconds(20);
+        while (Clock::now() < end) {
+            if (auto w = GameWindow()) {
+                window_ = *w;
+                return Run({"xdotool", "windowfocus", "--sync", std::to_string(window_)});
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    void Keys(const std::vector<std::string> &keys)
+    {
+        std::vector<std::string> argv = {"xdotool", "key", "--delay", "15"};
+        argv.insert(argv.end(), keys.begin(), keys.end());
+        EXPECT_TRUE(Run(argv)) << "xdotool key failed";
+    }
+
+    // Takes screenshots until `done` holds for one, up to timeoutMs; the
+    // last one taken stays in shot().
+    bool Until(const std::function<bool(const Shot &)> &done, int timeoutMs = 10000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            if (auto s = ShotTake(window_)) {
+                shot_ = *s;
+                if (done(shot_))
+                    return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } while (Clock::now() < end);
+        return false;
+    }
+
+    // Waits for the cursor to be drawn on a cell: keys already sent may
+    // still be on their way, and the blink may hide it for a frame or two.
+    bool CursorAt(std::pair<int, int> cell)
+    {
+        return Until([&](const Shot &s) { return CursorFind(s) == cell; }, 3000);
+    }
+
+    int ExitStatus(int timeoutMs = 10000)
+    {
+        const int status = ExitWait(pid_, timeoutMs);
+        pid_ = 0;
+        return status;
+    }
+
+    void Close()
+    {
+        XEvent e = {};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window_;
+        e.xclient.message_type = XInternAtom(g_X.display, "WM_PROTOCOLS", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(XInternAtom(g_X.display, "WM_DELETE_WINDOW", False));
+        e.xclient.data.l[1] = CurrentTime;
+        XSendEvent(g_X.display, window_, False, NoEventMask, &e);
+        XFlush(g_X.display);
+    }
+
+    const Shot &shot() const { return shot_; }
+
+  private:
+    fs::path dir_;
+    pid_t pid_ = 0;
+    Window window_ = 0;
+    Shot shot_;
+};
+
+bool TitleTextsShown(const Shot &s)
+{
+    return TextShown(s, 408, 0, "ver. 0.2") && TextShown(s, 0, 0, "Port for") &&
+           TextShown(s, 0, 20, "Vostrel QM-7") && TextShown(s, 0, 40, "by Tobrik") &&
+           TextShown(s, 100, 250, "Press \"A\" to start, \"SELECT\" to exit");
+}
+
+// The keys that take the cursor from one cell to another, the short way.
+std::vector<std::string> CursorKeys(std::pair<int, int> from, std::pair<int, int> to)
+{
+    std::vector<std::string> keys;
+    for (int x = from.first; x != to.first; x += x < to.first ? 1 : -1)
+        keys.push_back(x < to.first ? "Right" : "Left");
+    for (int y = from.second; y != to.second; y += y < to.second ? 1 : -1)
+        keys.push_back(y < to.second ? "Down" : "Up");
+    return keys;
+}
+
+// The generator's numbers for GameStart with queue colours 1, 1, 1 and
+// balls on cells 0, 1, 2, then, after (0, 0) goes to (3, 0), balls on
+// (4, 0), (7, 8) and (8, 7): the corner (8, 8) is then walled in.
+const char *const kScript = "0,0,0, 0,0, 0,0, 0,0, 1,1, 75,1, 67,1";
+
+class PlayerTest : public ::testing::Test {};
+
+TEST_F(PlayerTest, TitleGameMovesAndBack)
+{
+    Game game(kScript);
+    ASSERT_TRUE(game.Shown());
+    ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
+        << "no title";
+
+    // A start key: first the empty board, then the three balls one by one.
+    game.Keys({"ctrl"});
+    std::vector<int> counts;
+    ASSERT_TRUE(game.Until([&](const Shot &s) {
+        const std::string board = BoardRead(s);
+        if (board.find('?') == std::string::npos &&
+            (counts.empty() || counts.back() != BallCount(board)))
+            counts.push_back(BallCount(board));
+        return BallCount(board) == 3 && CursorFind(s);
+    })) << BoardRead(game.shot());
+    EXPECT_EQ(counts.front(), 0);
+    EXPECT_TRUE(std::is_sorted(counts.begin(), counts.end()));
+    EXPECT_EQ(BoardRead(game.shot()).substr(0, 10), "111......\n");
+    EXPECT_TRUE(TextShown(game.shot(), 432, 2, "     0"));
+    EXPECT_TRUE(TextShown(game.shot(), 0, 2, "100"));
+    EXPECT_TRUE(TextShown(game.shot(), 192, 2, "Next:"));
+    EXPECT_EQ(QueueRead(game.shot()), "111");
+    EXPECT_TRUE(game.CursorAt({4, 4}));
+
+    // The cursor wraps: five to the left of column 4 is column 8.
+    game.Keys({"Left", "Left", "Left", "Left", "Left", "Up", "Up", "Up", "Up", "Up"});
+    EXPECT_TRUE(game.CursorAt({8, 8}));
+
+    // Select (0, 0): the yellow frame shows once the cursor moves on.
+    game.Keys(CursorKeys({8, 8}, {0, 0}));
+    game.Keys({"space", "Right"});
+    ASSERT_TRUE(game.Until([](const Shot &s) { return SelectionFind(s) == std::pair{0, 0}; }));
+
+    // Move it to (3, 0): no run, so the queue's three balls follow.
+    game.Keys({"Right", "Right", "alt"});
+    ASSERT_TRUE(game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 6; }));
+    EXPECT_EQ(BoardRead(game.shot()), ".1111....\n.........\n.........\n.........\n.........\n"
+                                      ".........\n.........\n........1\n.......1.\n");
+    EXPECT_EQ(QueueRead(game.shot()), "222");
+
+    // (1, 0) cannot reach the walled-in corner: nothing changes. The
+    // cursor's step after the action shows that the action was handled.
+    game.Keys({"Left", "Left", "ctrl"});
+    game.Keys(CursorKeys({1, 0}, {8, 8}));
+    game.Keys({"ctrl", "Up"});
+    ASSERT_TRUE(game.CursorAt({8, 7}));
+    EXPECT_EQ(SelectionFind(game.shot()), (std::pair{1, 0}));
+    EXPECT_EQ(BallCount(BoardRead(game.shot())), 6);
+    EXPECT_TRUE(TextShown(game.shot(), 432, 2, "     0"));
+
+    // (8, 7) to (0, 0) makes five in the top row: they go, 50 points.
+    game.Keys({"ctrl"});
+    game.Keys(CursorKeys({8, 7}, {0, 0}));
+    game.Keys({"space"});
+    ASSERT_TRUE(game.Until([](const Shot &s) { return TextShown(s, 432, 2, "    50"); }));
+    ASSERT_TRUE(game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 1; }));
+
+    // Back to the title, and a fresh game with score 0.
+    game.Keys({"Return"});
+    ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }));
+    game.Keys({"space"});
+    ASSERT_TRUE(game.Until([](const Shot &s) {
+        return BallCount(BoardRead(s)) == 3 && TextShown(s, 432, 2, "     0");
+    }));
+
+    game.Keys({"Pause"});
+    EXPECT_EQ(game.ExitStatus(), 0);
+}
+
+TEST_F(PlayerTest, TitleWithoutItsPictureShowsTheTextsOnBlack)
+{
+    Game game("", [](const fs::path &data) { fs::remove(data / "title.bmp"); });
+    if (Env("PELMORA_E2E_INSTALLED") == "1")
+        GTEST_SKIP() << "an installed copy has its title";
+    ASSERT_TRUE(game.Shown());
+    ASSERT_TRUE(game.Until([](const Shot &s) { return BlackBand(s) && TitleTextsShown(s); }));
+    game.Keys({"Escape"});
+    EXPECT_EQ(game.ExitStatus(), 0);
+}
+
+TEST_F(PlayerTest, WindowCloseEndsTheGameOnTheTitleAndInAGame)
+{
+    for (bool inGame : {false, true}) {
+        Game game;
+        ASSERT_TRUE(game.Shown());
+        ASSERT_TRUE(game.Until(TitleTextsShown));
+        if (inGame) {
+            game.Keys({"ctrl"});
+            ASSERT_TRUE(game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 3; }));
+        }
+        game.Close();
+        EXPECT_EQ(game.ExitStatus(), 0) << (inGame ? "in a game" : "on the title");
+    }
+}
+
+TEST_F(PlayerTest, MissingBitmapEndsAtOnceWithoutAWindow)
+{
+    if (Env("PELMORA_E2E_INSTALLED") == "1")
+        GTEST_SKIP() << "an installed copy has its bitmaps";
+    for (const char *file : {"font.bmp", "sprites.bmp"}) {
+        Game game("", [&](const fs::path &data) { fs::remove(data / file); });
+        EXPECT_EQ(game.ExitStatus(), 253) << file;
+        EXPECT_FALSE(GameWindow().has_value()) << file;
+    }
+}
+
+// ---- screenshots for the README ---------------------------------------------
+
+void PngWrite(const Shot &shot, const std::string &path)
+{
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < shot.height; y++) {
+        raw.push_back(0);
+        for (int x = 0; x < shot.width; x++)
+            for (int c : shot.At(x, y))
+                raw.push_back((unsigned char)c);
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9);
+    packed.resize(packedSize);
+    std::ofstream out(path, std::ios::binary);
+    auto chunk = [&](const char *type, const std::vector<unsigned char> &data) {
+        auto be32 = [&](uint32_t v) {
+            const unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
+                                        (unsigned char)(v >> 8), (unsigned char)v};
+            out.write(reinterpret_cast<const char *>(b), 4);
+        };
+        be32(uint32_t(data.size()));
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.write(reinterpret_cast<const char *>(body.data()), std::streamsize(body.size()));
+        be32(uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    };
+    out.write("\x89PNG\r\n\x1a\n", 8);
+    const std::vector<unsigned char> header = {0, 0, 1, 224, 0, 0, 1, 16, 8, 2, 0, 0, 0};
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+}
+
+// A cell the ball at `from` can reach, or nothing.
+std::optional<std::pair<int, int>> ReachableFind(const std::string &board, std::pair<int, int> from)
+{
+    auto at = [&](int x, int y) { return board[size_t(y) * 10 + x]; };
+    bool seen[9][9] = {};
+    std::queue<std::pair<int, int>> open;
+    open.push(from);
+    seen[from.second][from.first] = true;
+    std::optional<std::pair<int, int>> last;
+    while (!open.empty()) {
+        auto [x, y] = open.front();
+        open.pop();
+        const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
+        for (const auto &n : next) {
+            if (n[0] < 0 || n[0] > 8 || n[1] < 0 || n[1] > 8 || seen[n[1]][n[0]] || at(n[0], n[1]) != '.')
+                continue;
+            seen[n[1]][n[0]] = true;
+            open.push({n[0], n[1]});
+            last = std::pair{n[0], n[1]};
+        }
+    }
+    return last;
+}
+
+// A selection with the cursor beside it, caught while the cursor is light.
+bool SelectionBesideBrightCursor(const Shot &s)
+{
+    const auto selection = SelectionFind(s);
+    const auto cursor = CursorFind(s);
+    return selection && cursor && cursor != selection &&
+           s.At(132 + 24 * cursor->first, 27 + 24 * cursor->second)[0] > 150;
+}
+
+int ShotsTake(const std::string &dir)
+{
+    // A fixed sequence, so the pictures come out the same each time.
+    std::string random;
+    unsigned seed = 1234;
+    for (int i = 0; i < 400; i++) {
+        seed = seed * 1103515245u + 12345u;
+        random += std::to_string((seed >> 16) & 0x7fff) + ",";
+    }
+    Game game(random);
+    if (!game.Shown() || !game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
+        return 1;
+    PngWrite(game.shot(), dir + "/title.png");
+    game.Keys({"ctrl"});
+    if (!game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 3 && CursorFind(s); }))
+        return 1;
+    // Twelve moves, each ball to the farthest cell it can reach.
+    std::pair<int, int> cursor{4, 4};
+    for (int move = 0; move < 12; move++) {
+        const std::string board = BoardRead(game.shot());
+        for (int cell = 0; cell < 81; cell++) {
+            const std::pair<int, int> ball{cell % 9, cell / 9};
+            if (board[size_t(ball.second) * 10 + ball.first] < '1')
+                continue;
+            const auto target = ReachableFind(board, ball);
+            if (!target)
+                continue;
+            game.Keys(CursorKeys(cursor, ball));
+            game.Keys({"ctrl"});
+            game.Keys(CursorKeys(ball, *target));
+            game.Keys({"ctrl"});
+            cursor = *target;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        game.Until([](const Shot &s) { return CursorFind(s).has_value(); }, 3000);
+    }
+    // A selected ball, with the cursor one cell beside it.
+    const std::string board = BoardRead(game.shot());
+    for (int cell = 0; cell < 81; cell++) {
+        if (board[size_t(cell / 9) * 10 + cell % 9] < '1' || cell % 9 == 8)
+            continue;
+        game.Keys(CursorKeys(cursor, {cell % 9, cell / 9}));
+        game.Keys({"ctrl", "Right"});
+        break;
+    }
+    if (!game.Until(SelectionBesideBrightCursor))
+        return 1;
+    PngWrite(game.shot(), dir + "/game.png");
+    game.Keys({"Pause"});
+    return game.ExitStatus() == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_Art.font = BmpRead(Env("PELMORA_E2E_ART") + "/font.bmp");
+    g_Art.sprites = BmpRead(Env("PELMORA_E2E_ART") + "/sprites.bmp");
+    g_Art.title = BmpRead(Env("PELMORA_E2E_ART") + "/title.bmp");
+    if (!g_Art.font.width || !g_Art.sprites.width || !g_Art.title.width) {
+        std::fprintf(stderr, "pelmora_e2e: PELMORA_E2E_ART holds no bitmaps\n");
+        return 2;
+    }
+    if (argc == 3 && std::string(argv[1]) == "--shots") {
+        XEnvironment x;
+        x.SetUp();
+        const int status = ShotsTake(argv[2]);
+        x.TearDown();
+        return status;
+    }
+    ::testing::AddGlobalTestEnvironment(new XEnvironment);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
