@@ -123,6 +123,9 @@ class XEnvironment : public ::testing::Environment {
         setenv("DISPLAY", g_X.name.c_str(), 1);
         g_X.display = XOpenDisplay(g_X.name.c_str());
         ASSERT_NE(g_X.display, nullptr);
+        // A window may go away between listing it and asking for its name;
+        // such requests then just fail.
+        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
     }
     void TearDown() override
     {
