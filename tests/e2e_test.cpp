@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <queue>
 #include <string>
@@ -49,9 +50,9 @@ std::string Env(const char *name)
 // ---- processes -----------------------------------------------------------
 
 // Starts argv in cwd with extra environment entries; fd `mapped`, if given,
-// becomes the child's fd 3.
+// becomes the child's fd 3, and its standard error goes to `errors`.
 pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-            const std::string &cwd, int mapped = -1)
+            const std::string &cwd, int mapped = -1, const std::string &errors = "")
 {
     const pid_t pid = fork();
     if (pid != 0)
@@ -63,7 +64,7 @@ pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string>
     const int null = open("/dev/null", O_RDWR);
     dup2(null, 0);
     dup2(null, 1);
-    dup2(null, 2);
+    dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
     if (mapped >= 0)
         dup2(mapped, 3);
     std::vector<char *> args;
@@ -365,7 +366,7 @@ class Game {
             prepare(dir_ / "PelmoraData");
         pid_ = Spawn({Env("PELMORA_E2E_GAME")},
                      {"LD_PRELOAD=" + Env("PELMORA_E2E_RAND"), "PELMORA_RANDOM=" + random},
-                     dir_.string());
+                     dir_.string(), -1, (dir_ / "errors.txt").string());
     }
     ~Game()
     {
@@ -373,22 +374,16 @@ class Game {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
+        // What the game said on its error output, when a test failed.
+        std::ifstream errors(dir_ / "errors.txt");
+        std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
+        if (::testing::Test::HasFailure() && !text.empty())
+            std::fprintf(stderr, "--- the game's error output:\n%s---\n", text.c_str());
         fs::remove_all(dir_);
     }
 
     // Waits for the window, up to 20 s.
-    bool Shown()
-    {
-        const auto end = Clock::now() + std::chrono::seconds(20);
-        while (Clock::now() < end) {
-            if (auto w = GameWindow()) {
-                window_ = *w;
-                return Run({"xdotool", "windowfocus", "--sync", std::to_string(window_)});
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
+    bool Shown() { return ShownOrEnded(); }
 
     void Keys(const std::vector<std::string> &keys)
     {
@@ -397,12 +392,14 @@ class Game {
         EXPECT_TRUE(Run(argv)) << "xdotool key failed";
     }
 
-    // Takes screenshots until `done` holds for one, up to timeoutMs; the
-    // last one taken stays in shot().
+    // Takes screenshots until `done` holds for one, up to timeoutMs or
+    // until the game ends; the last one taken stays in shot().
     bool Until(const std::function<bool(const Shot &)> &done, int timeoutMs = 10000)
     {
         const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
         do {
+            if (Ended())
+                return false;
             if (auto s = ShotTake(window_)) {
                 shot_ = *s;
                 if (done(shot_))
@@ -420,11 +417,42 @@ class Game {
         return Until([&](const Shot &s) { return CursorFind(s) == cell; }, 3000);
     }
 
+    // Waits up to timeoutMs for the window, or for the game to end by
+    // itself; false when it ended.
+    bool ShownOrEnded(int timeoutMs = 20000)
+    {
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (Clock::now() < end && !Ended()) {
+            if (auto w = GameWindow()) {
+                window_ = *w;
+                Run({"xdotool", "windowfocus", "--sync", std::to_string(window_)});
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Whether the game has ended; its status is then ExitStatus().
+    bool Ended()
+    {
+        int raw = 0;
+        if (pid_ > 0 && waitpid(pid_, &raw, WNOHANG) == pid_) {
+            pid_ = 0;
+            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
+        }
+        return pid_ <= 0;
+    }
+
+    // The exit status, waiting up to timeoutMs for the end; -1 when the
+    // game had to be killed, -2 when a signal ended it.
     int ExitStatus(int timeoutMs = 10000)
     {
-        const int status = ExitWait(pid_, timeoutMs);
-        pid_ = 0;
-        return status;
+        if (pid_ > 0) {
+            status_ = ExitWait(pid_, timeoutMs);
+            pid_ = 0;
+        }
+        return status_;
     }
 
     void Close()
@@ -445,6 +473,7 @@ class Game {
   private:
     fs::path dir_;
     pid_t pid_ = 0;
+    int status_ = -1;
     Window window_ = 0;
     Shot shot_;
 };
@@ -579,6 +608,50 @@ TEST_F(PlayerTest, MissingBitmapEndsAtOnceWithoutAWindow)
         Game game("", [&](const fs::path &data) { fs::remove(data / file); });
         EXPECT_EQ(game.ExitStatus(), 253) << file;
         EXPECT_FALSE(GameWindow().has_value()) << file;
+    }
+}
+
+// ---- damaged and odd bitmaps ---------------------------------------------
+
+// The game screen's grey board margin, which GameDraw fills whatever the
+// bitmaps hold.
+bool GameScreenShown(const Shot &s) { return Near(s.At(131, 26), Pixel{173, 170, 173}); }
+
+// Each bitmap of the corpus in each role: the game either ends at once
+// with status 253 (a font or sprite sheet that did not load), or shows its
+// title, starts a game and ends with status 0 on the power switch.
+TEST(CorpusTest, EveryBitmapInEveryRoleLoadsOrIsRefused)
+{
+    const fs::path corpus = Env("PELMORA_E2E_CORPUS");
+    if (corpus.empty())
+        GTEST_SKIP() << "PELMORA_E2E_CORPUS names no corpus";
+    std::vector<fs::path> cases = {corpus / "missing.bmp"};
+    for (const auto &entry : fs::directory_iterator(corpus))
+        cases.push_back(entry.path());
+    ASSERT_GT(cases.size(), 20u);
+    for (const fs::path &bitmap : cases) {
+        for (const std::string role : {"font", "sprites", "title"}) {
+            SCOPED_TRACE(bitmap.stem().string() + " as " + role);
+            Game game("", [&](const fs::path &data) {
+                fs::remove(data / (role + ".bmp"));
+                if (fs::is_directory(bitmap))
+                    fs::create_directory(data / (role + ".bmp"));
+                else if (fs::exists(bitmap))
+                    fs::copy_file(bitmap, data / (role + ".bmp"));
+            });
+            bool playing = game.ShownOrEnded();
+            if (playing) {
+                game.Keys({"ctrl"});
+                playing = game.Until(GameScreenShown);
+            }
+            if (!playing) {
+                EXPECT_EQ(game.ExitStatus(), 253);
+                EXPECT_NE(role, "title");
+                continue;
+            }
+            game.Keys({"Pause"});
+            EXPECT_EQ(game.ExitStatus(), 0);
+        }
     }
 }
 
