@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
@@ -622,12 +623,18 @@ bool GameScreenShown(const Shot &s) { return Near(s.At(131, 26), Pixel{173, 170,
 // title, starts a game and ends with status 0 on the power switch.
 TEST(CorpusTest, EveryBitmapInEveryRoleLoadsOrIsRefused)
 {
-    const fs::path corpus = Env("PELMORA_E2E_CORPUS");
+    // PELMORA_E2E_CORPUS: the corpus's directories, separated by colons.
+    const std::string corpus = Env("PELMORA_E2E_CORPUS");
     if (corpus.empty())
         GTEST_SKIP() << "PELMORA_E2E_CORPUS names no corpus";
-    std::vector<fs::path> cases = {corpus / "missing.bmp"};
-    for (const auto &entry : fs::directory_iterator(corpus))
-        cases.push_back(entry.path());
+    std::vector<fs::path> cases = {"missing.bmp"};
+    for (size_t at = 0; at <= corpus.size();) {
+        const size_t end = std::min(corpus.find(':', at), corpus.size());
+        for (const auto &entry : fs::directory_iterator(corpus.substr(at, end - at)))
+            if (entry.path().extension() == ".bmp")
+                cases.push_back(entry.path());
+        at = end + 1;
+    }
     ASSERT_GT(cases.size(), 20u);
     for (const fs::path &bitmap : cases) {
         for (const std::string role : {"font", "sprites", "title"}) {
