@@ -15,6 +15,7 @@ int randomCalls;
 namespace {
 std::deque<int> script;
 std::mt19937 generator(1);
+int colours = 7;
 bool lastWasFlip;
 
 void LogAdd(const std::string &entry)
@@ -25,19 +26,27 @@ void LogAdd(const std::string &entry)
 }
 } // namespace
 
-void Reset()
+void LogClear()
 {
     frames.clear();
     log.clear();
+    lastWasFlip = false;
+}
+
+void Reset()
+{
+    LogClear();
     randomCalls = 0;
     script.clear();
     generator.seed(1);
-    lastWasFlip = false;
+    colours = 7;
 }
 
 void RandomScript(const std::vector<int> &values) { script.assign(values.begin(), values.end()); }
 
 void RandomSeed(unsigned seed) { generator.seed(seed); }
+
+void RandomColours(int count) { colours = count; }
 } // namespace fake
 
 void PlatformFlip(void)
@@ -73,5 +82,6 @@ int PlatformRand(void)
         fake::script.pop_front();
         return v;
     }
-    return int(fake::generator() & 0x7fffffff);
+    const int base = int(fake::generator() % (0x7fffffff / 7)) * 7;
+    return base + int(fake::generator() % unsigned(fake::colours));
 }

@@ -21,6 +21,10 @@ extern std::string log; // "F" per flip and "D<ms>" per pause, space-separated
 extern int randomCalls;
 
 void Reset();
+void LogClear(); // forgets the frames and the log, keeps the generator
 void RandomScript(const std::vector<int> &values);
 void RandomSeed(unsigned seed);
+// From now on the fallback numbers are n with n % 7 below `count`: new
+// balls then come in only that many colours, at places as random as before.
+void RandomColours(int count);
 } // namespace fake
