@@ -6,7 +6,7 @@
 // The environment names the game to run (PELMORA_E2E_GAME), the bitmaps
 // to compare with (PELMORA_E2E_ART), and whether the game needs a copy of
 // them in its working directory (PELMORA_E2E_INSTALLED=1: it finds them
-// itself). `pelmora_e2e --shots DIR` writes screenshots instead of testing.
+// itself); PELMORA_E2E_WRAPPER may name a command that runs the game. `pelmora_e2e --shots DIR` writes screenshots instead of testing.
 // GoogleTest before Xlib, whose None and Bool macros would break it.
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@
 #include <iterator>
 #include <optional>
 #include <queue>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,7 +366,14 @@ class Game {
         }
         if (prepare)
             prepare(dir_ / "PelmoraData");
-        pid_ = Spawn({Env("PELMORA_E2E_GAME")},
+        // PELMORA_E2E_WRAPPER: a command, words split at blanks, that runs
+        // the game (valgrind, strace).
+        std::vector<std::string> argv;
+        std::istringstream wrapper(Env("PELMORA_E2E_WRAPPER"));
+        for (std::string word; wrapper >> word;)
+            argv.push_back(word);
+        argv.push_back(Env("PELMORA_E2E_GAME"));
+        pid_ = Spawn(argv,
                      {"LD_PRELOAD=" + Env("PELMORA_E2E_RAND"), "PELMORA_RANDOM=" + random},
                      dir_.string(), -1, (dir_ / "errors.txt").string());
     }

@@ -2,6 +2,7 @@
 # The real game's start-up, seen from outside: its exit status when SDL,
 # the display or a bitmap fails, and a normal start without a title picture.
 #   startup_test.sh GAME DATA_DIR
+# PELMORA_WRAPPER may name a command that runs the game (valgrind).
 set -u
 game=$1
 data=$2
@@ -52,12 +53,12 @@ cases=(
 )
 for c in "${cases[@]}"; do
   rundir "${c#*|}"
-  (cd "$work/run" && timeout 20 "$game" </dev/null)
+  (cd "$work/run" && timeout 60 ${PELMORA_WRAPPER:-} "$game" </dev/null)
   expect "${c%%|*}" 253 $?
 done
 
 rundir true
-(cd "$work/run" && SDL_VIDEODRIVER=no-such-driver timeout 20 "$game" </dev/null)
+(cd "$work/run" && SDL_VIDEODRIVER=no-such-driver timeout 60 ${PELMORA_WRAPPER:-} "$game" </dev/null)
 expect "unknown video driver" 255 $?
 
 # Without a title picture the game still starts, shows its window and
@@ -65,7 +66,7 @@ expect "unknown video driver" 255 $?
 unset SDL_VIDEODRIVER
 xvfb_start || exit 1
 rundir "rm title.bmp"
-(cd "$work/run" && exec "$game" </dev/null) &
+(cd "$work/run" && exec ${PELMORA_WRAPPER:-} "$game" </dev/null) &
 pid=$!
 if window_wait >/dev/null; then
   xdotool key Pause
