@@ -21,13 +21,15 @@ static long long BytesRead(const Uint8 *at, int count)
     return value;
 }
 
+// Reads the sizes from the file's header and leaves the file at its start.
 static int BitmapSizePlausible(SDL_RWops *file)
 {
     const int fileSize = SDL_RWseek(file, 0, RW_SEEK_END);
+    if (fileSize < 0 || SDL_RWseek(file, 0, RW_SEEK_SET) != 0)
+        return 0;
     Uint8 header[26];
-    int complete = SDL_RWseek(file, 0, RW_SEEK_SET) == 0 &&
-                   SDL_RWread(file, header, sizeof header, 1) == 1;
-    if (SDL_RWseek(file, 0, RW_SEEK_SET) != 0 || fileSize < 0)
+    const int complete = SDL_RWread(file, header, sizeof header, 1) == 1;
+    if (SDL_RWseek(file, 0, RW_SEEK_SET) != 0)
         return 0;
     if (!complete)
         return 1; // too short for a header: SDL refuses it itself

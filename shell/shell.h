@@ -19,7 +19,8 @@ extern int g_InGame;           // 0 = title mode, 1 = game mode
 extern int g_Quit;             // 1 = leave the main loop; never cleared
 
 // Loads a BMP and converts it to the display's format; null when either
-// step fails.
+// step fails, and for a header that promises a picture far larger than
+// its file or of no size at all.
 SDL_Surface *BitmapLoad(const char *path);
 
 // Opens SDL, the display and both bitmaps. Returns 0, or the exit status

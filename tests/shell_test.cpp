@@ -1,9 +1,12 @@
 // The title screen, loading bitmaps, and the main loop's dispatch.
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "draw/draw.h"
 #include "game/game.h"
@@ -104,6 +107,56 @@ TEST_F(DataDirTest, BitmapLoadGivesTheDisplaysFormatOrNothing)
     SDL_FreeSurface(loaded);
     EXPECT_EQ(BitmapLoad("PelmoraData/none.bmp"), nullptr);
     EXPECT_EQ(BitmapLoad("PelmoraData"), nullptr);
+}
+
+// A 24-bit header declaring width x height, then `data` bytes of pixels.
+void HeaderWrite(const char *path, int32_t width, int32_t height, size_t data)
+{
+    std::vector<unsigned char> b(54 + data, 0x40);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; i++)
+            b[at + i] = (unsigned char)(v >> (8 * i));
+    };
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(2, uint32_t(b.size()));
+    put32(6, 0);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, uint32_t(width));
+    put32(22, uint32_t(height));
+    put32(26, 1 | 24 << 16); // one plane, 24 bits
+    put32(30, 0);
+    put32(34, uint32_t(data));
+    FILE *f = fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(b.data(), 1, b.size(), f);
+    fclose(f);
+}
+
+// What a header promises is checked against what the file can hold
+// before SDL sets memory aside for it.
+TEST_F(DataDirTest, BitmapLoadRefusesSizesTheFileCannotHold)
+{
+    const struct {
+        int32_t width, height;
+        size_t data;
+        bool loads;
+    } cases[] = {
+        {60000, 60000, 64, false},       // 3.6 billion pixels in 118 bytes
+        {480, INT32_MIN, 64, false},     // a height that stays negative when flipped
+        {64, -32, 64 * 32 * 3, true},    // rows stored top-down
+        {64, 32, 64 * 32 * 3, true},
+    };
+    for (const auto &c : cases) {
+        HeaderWrite("PelmoraData/odd.bmp", c.width, c.height, c.data);
+        SDL_Surface *loaded = BitmapLoad("PelmoraData/odd.bmp");
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.width << "x" << c.height;
+        if (loaded) {
+            EXPECT_EQ(loaded->h, 32);
+            SDL_FreeSurface(loaded);
+        }
+    }
 }
 
 // Without a display there is no format to convert to; the conversion's
