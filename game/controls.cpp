@@ -42,16 +42,16 @@ void GameHandleKey(const SDL_KeyboardEvent *key)
     case SDLK_LALT:  // B
         GameAct();
         break;
-    case SDLK_UP: // the D-pad
+    case SDLK_UP: // D-pad up
         g_TileCursorY = CursorWrap(g_TileCursorY, -1);
         break;
-    case SDLK_DOWN:
+    case SDLK_DOWN: // D-pad down
         g_TileCursorY = CursorWrap(g_TileCursorY, 1);
         break;
-    case SDLK_RIGHT:
+    case SDLK_RIGHT: // D-pad right
         g_TileCursorX = CursorWrap(g_TileCursorX, 1);
         break;
-    case SDLK_LEFT:
+    case SDLK_LEFT: // D-pad left
         g_TileCursorX = CursorWrap(g_TileCursorX, -1);
         break;
     default:
