@@ -48,14 +48,16 @@ int BoardRemoveLine(void)
         ScanLineWalk(0, y, 1, 0, best);
     for (int x = 0; x < BOARD_SIZE; x++)
         ScanLineWalk(x, 0, 0, 1, best);
+    // Each diagonal starts on the left edge until that runs out, then on
+    // the bottom (rising) or top (falling) edge.
     for (int d = 0; d < diagonals; d++) {
-        if (d < RUN_MIN)
+        if (d + shortest <= last)
             ScanLineWalk(0, d + shortest, 1, -1, best);
         else
             ScanLineWalk(d - shortest, last, 1, -1, best);
     }
     for (int d = 0; d < diagonals; d++) {
-        if (d < RUN_MIN)
+        if (d + shortest <= last)
             ScanLineWalk(0, shortest - d, 1, 1, best);
         else
             ScanLineWalk(d - shortest, 0, 1, 1, best);

@@ -5,6 +5,7 @@
 #include "game/game.h"
 #include "shell/shell.h"
 #include "tests/fixture.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -13,8 +14,6 @@ void Press(int sym)
     SDL_KeyboardEvent key = KeyDown(sym);
     GameHandleKey(&key);
 }
-
-int Balls() { return int(81 - std::count(std::begin(g_Board), std::end(g_Board), 0)); }
 
 // The generator's numbers that put the next spawns on `cells`, in order,
 // each followed by the new queue colour from `colours`, on the board as it
@@ -29,13 +28,6 @@ std::vector<int> SpawnNumbers(std::array<int32_t, 81> board, const std::vector<i
         board[cells[i]] = 1;
     }
     return numbers;
-}
-
-std::array<int32_t, 81> BoardNow()
-{
-    std::array<int32_t, 81> b;
-    std::copy(std::begin(g_Board), std::end(g_Board), b.begin());
-    return b;
 }
 
 class ControlsTest : public GameTest {
@@ -146,7 +138,7 @@ TEST_F(ControlsTest, MoveCompletingALineScoresAndBringsNoBalls)
     BoardSet({"1111", "", "", "", "", "....1"});
     Move(4, 5, 4, 0);
     EXPECT_EQ(g_Score, 50);
-    EXPECT_EQ(Balls(), 0);
+    EXPECT_EQ(ReferenceBallCount(), 0);
     EXPECT_EQ(fake::randomCalls, 0);
     EXPECT_EQ(fake::log, "F D100 F D100 F D25 F D25 F D25 F D25 F D25");
 }
@@ -157,7 +149,7 @@ TEST_F(ControlsTest, MoveWithoutALineBringsTheQueuesBalls)
     g_NextColors[0] = 3;
     g_NextColors[1] = 2;
     g_NextColors[2] = 4;
-    auto after = BoardNow();
+    auto after = ReferenceBoard();
     after[0] = 0;
     after[8] = 1;
     // New balls at (0, 4), (0, 8) and (8, 4): the second completes a row.
@@ -193,7 +185,7 @@ TEST_F(ControlsTest, NewBallsCompletingTwoRunsRemoveOneNowAndOneAfterTheNextMove
     BoardSet({"3", "", "", "", "", "", "11.11", "", "11.11"});
     g_NextColors[0] = g_NextColors[1] = 1;
     g_NextColors[2] = 5;
-    auto after = BoardNow();
+    auto after = ReferenceBoard();
     after[0] = 0;
     after[4] = 3;
     fake::RandomScript(SpawnNumbers(after, {2 + 9 * 6, 2 + 9 * 8, 40}, {2, 2, 2}));
@@ -236,7 +228,7 @@ TEST_F(WholeGameTest, StartMoveScoreReturnRestartQuit)
     EXPECT_EQ(BoardRows().substr(0, 10), "111......\n");
 
     // (0, 0) to (3, 0): no run, so three balls: (4, 0), (0, 8), (8, 8).
-    auto after = BoardNow();
+    auto after = ReferenceBoard();
     after[0] = 0;
     after[3] = 1;
     fake::RandomScript(SpawnNumbers(after, {4, 72, 80}, {1, 1, 1}));
@@ -252,7 +244,7 @@ TEST_F(WholeGameTest, StartMoveScoreReturnRestartQuit)
           SDLK_RIGHT, SDLK_RIGHT, SDLK_RIGHT, SDLK_LCTRL});
     EXPECT_EQ(g_Score, 50);
     EXPECT_EQ(BoardRows().substr(0, 10), ".........\n");
-    EXPECT_EQ(Balls(), 1);
+    EXPECT_EQ(ReferenceBallCount(), 1);
 
     Keys({SDLK_RETURN});
     EXPECT_EQ(g_InGame, 0);
@@ -260,7 +252,7 @@ TEST_F(WholeGameTest, StartMoveScoreReturnRestartQuit)
     Keys({SDLK_SPACE});
     EXPECT_EQ(g_InGame, 1);
     EXPECT_EQ(g_Score, 0);
-    EXPECT_EQ(Balls(), 3);
+    EXPECT_EQ(ReferenceBallCount(), 3);
     Keys({SDLK_PAUSE});
     EXPECT_EQ(g_Quit, 1);
 }

@@ -6,6 +6,7 @@
 
 #include "game/game.h"
 #include "tests/fixture.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -34,13 +35,6 @@ Cells RemovedCells(const std::array<int32_t, 81> &before, int scoreBefore)
         previous = f.board;
     }
     return removed;
-}
-
-std::array<int32_t, 81> BoardCopy()
-{
-    std::array<int32_t, 81> copy;
-    std::copy(std::begin(g_Board), std::end(g_Board), copy.begin());
-    return copy;
 }
 
 Cells Walk(int x, int y, int dx, int dy, int n)
@@ -91,7 +85,7 @@ TEST_F(LinesTest, ChoosesTheRunTheRulesName)
         fake::Reset();
         BoardSet(c.rows);
         g_Score = 30;
-        const auto before = BoardCopy();
+        const auto before = ReferenceBoard();
         EXPECT_EQ(BoardRemoveLine(), c.removed.empty() ? 0 : 1);
         EXPECT_EQ(RemovedCells(before, 30), c.removed);
         EXPECT_EQ(g_Score, 30 + 10 * int(c.removed.size()));
@@ -154,7 +148,7 @@ TEST_F(LinesTest, AgreesWithAPlainFinderOnRandomBoards)
         for (int i = 0; i < 81; i++)
             g_Board[i] = int(random() % 100) < fill ? 1 + int(random() % colours) : 0;
         g_Score = 0;
-        const auto before = BoardCopy();
+        const auto before = ReferenceBoard();
         const Cells expected = PlainLongestRun();
         ASSERT_EQ(BoardRemoveLine(), expected.empty() ? 0 : 1) << "round " << round;
         ASSERT_EQ(RemovedCells(before, 0), expected) << "round " << round;

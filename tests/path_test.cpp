@@ -1,38 +1,13 @@
 // Which cells a ball can reach, and the move itself.
-#include <queue>
 #include <random>
 
 #include "game/game.h"
 #include "tests/fixture.h"
+#include "tests/reference.h"
 
 namespace {
 
 class PathTest : public GameTest {};
-
-// A plain flood fill over orthogonally adjacent empty cells.
-bool PlainReachable(int sx, int sy, int tx, int ty)
-{
-    bool seen[81] = {};
-    std::queue<int> open;
-    open.push(sx + 9 * sy);
-    seen[sx + 9 * sy] = true;
-    while (!open.empty()) {
-        const int cell = open.front();
-        open.pop();
-        const int x = cell % 9, y = cell / 9;
-        const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-        for (const auto &n : next) {
-            if (n[0] < 0 || n[0] > 8 || n[1] < 0 || n[1] > 8)
-                continue;
-            const int i = n[0] + 9 * n[1];
-            if (!seen[i] && g_Board[i] == 0) {
-                seen[i] = true;
-                open.push(i);
-            }
-        }
-    }
-    return seen[tx + 9 * ty];
-}
 
 TEST_F(PathTest, EveryEmptyCellIsReachableOnAnOtherwiseEmptyBoard)
 {
@@ -90,7 +65,7 @@ TEST_F(PathTest, AgreesWithAPlainFloodFillOnRandomBoards)
         g_Board[source] = 5;
         if (source == target || g_Board[target] != 0)
             continue;
-        const bool expected = PlainReachable(source % 9, source / 9, target % 9, target / 9);
+        const bool expected = ReferenceReachable(source, target);
         ASSERT_EQ(BoardPathExists(source % 9, source / 9, target % 9, target / 9), expected ? 1 : 0)
             << "round " << round << "\n"
             << BoardRows();

@@ -11,6 +11,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "shell/shell.h"
+#include "tests/bmp_bytes.h"
 #include "tests/fixture.h"
 
 namespace {
@@ -112,22 +113,11 @@ TEST_F(DataDirTest, BitmapLoadGivesTheDisplaysFormatOrNothing)
 // A 24-bit header declaring width x height, then `data` bytes of pixels.
 void HeaderWrite(const char *path, int32_t width, int32_t height, size_t data)
 {
-    std::vector<unsigned char> b(54 + data, 0x40);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; i++)
-            b[at + i] = (unsigned char)(v >> (8 * i));
-    };
-    b[0] = 'B';
-    b[1] = 'M';
-    put32(2, uint32_t(b.size()));
-    put32(6, 0);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, uint32_t(width));
-    put32(22, uint32_t(height));
-    put32(26, 1 | 24 << 16); // one plane, 24 bits
-    put32(30, 0);
-    put32(34, uint32_t(data));
+    Header h;
+    h.width = width;
+    h.height = height;
+    Bytes b = HeaderMake(h, uint32_t(data));
+    b.resize(b.size() + data, 0x40);
     FILE *f = fopen(path, "wb");
     ASSERT_NE(f, nullptr);
     fwrite(b.data(), 1, b.size(), f);

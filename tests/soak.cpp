@@ -5,7 +5,6 @@
 // must be those of what happened.
 //   pelmora_soak [--events N] [--seed S]
 // Run from a directory that holds the game's PelmoraData/.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include "game/game.h"
 #include "shell/shell.h"
 #include "tests/fake_platform.h"
+#include "tests/reference.h"
 
 namespace {
 
@@ -32,33 +32,6 @@ void Check(bool ok, const std::string &what)
 {
     if (!ok)
         Fail(what);
-}
-
-int BallCount()
-{
-    return int(BOARD_CELLS - std::count(std::begin(g_Board), std::end(g_Board), 0));
-}
-
-// A plain flood fill through empty cells.
-bool Reachable(int from, int to)
-{
-    bool seen[BOARD_CELLS] = {};
-    int open[BOARD_CELLS], count = 0;
-    open[count++] = from;
-    seen[from] = true;
-    while (count > 0) {
-        const int cell = open[--count];
-        const int x = cell % 9, y = cell / 9;
-        const int next[4] = {x < 8 ? cell + 1 : -1, x > 0 ? cell - 1 : -1, y < 8 ? cell + 9 : -1,
-                             y > 0 ? cell - 9 : -1};
-        for (int n : next) {
-            if (n >= 0 && !seen[n] && g_Board[n] == 0) {
-                seen[n] = true;
-                open[count++] = n;
-            }
-        }
-    }
-    return seen[to];
 }
 
 std::string Repeat(const std::string &step, int times)
@@ -121,7 +94,7 @@ int main(int argc, char **argv)
                 sym = kGameKeys[3 + random() % 3]; // the action
             else if (k < 90)
                 sym = kGameKeys[6 + random() % 4]; // the D-pad
-            else if (k < 90 + (random() % 20 == 0) || (BallCount() > 72 && k < 95))
+            else if (k < 90 + (random() % 20 == 0) || (ReferenceBallCount() > 72 && k < 95))
                 sym = kGameKeys[random() % 3];     // leave or quit: seldom, unless the board is full
             else
                 sym = kOtherKeys[random() % (sizeof kOtherKeys / sizeof *kOtherKeys)];
@@ -132,13 +105,13 @@ int main(int argc, char **argv)
 
         // What the state was, and what the rules make of the event.
         const bool down = event.type == SDL_KEYDOWN;
-        const int inGame = g_InGame, score = g_Score, balls = BallCount();
+        const int inGame = g_InGame, score = g_Score, balls = ReferenceBallCount();
         const int cursor = g_TileCursorX + 9 * g_TileCursorY;
         const int selected = g_TileSelectX >= 0 ? g_TileSelectX + 9 * g_TileSelectY : -1;
         const bool action = down && (sym == SDLK_SPACE || sym == SDLK_LCTRL || sym == SDLK_LALT);
         const bool starts = !inGame && action;
         const bool moves = inGame && action && g_Board[cursor] == 0 && selected >= 0 &&
-                           Reachable(selected, cursor);
+                           ReferenceReachable(selected, cursor);
         const int moved = selected >= 0 ? g_Board[selected] : 0;
 
         // Games in fewer colours make runs of five far more often.
@@ -168,13 +141,13 @@ int main(int argc, char **argv)
         const std::string pass = g_InGame ? "F D20" : "D20";
         if (starts) {
             counts.games++;
-            Check(g_InGame == 1 && g_Score == 0 && BallCount() == 3, "a start did not give a fresh game");
+            Check(g_InGame == 1 && g_Score == 0 && ReferenceBallCount() == 3, "a start did not give a fresh game");
             Check(fake::log == Joined({Repeat("F D100", 4), pass}), "a start showed " + fake::log);
         } else if (moves) {
             counts.moves++;
             const int removed = (g_Score - score) / POINTS_PER_BALL;
             Check(removed == 0 || removed >= RUN_MIN, "a run shorter than five scored");
-            const int spawned = BallCount() - balls + removed;
+            const int spawned = ReferenceBallCount() - balls + removed;
             Check(spawned >= 0 && spawned <= SPAWN_COUNT, "balls came from nowhere");
             // A run right after the move means no new balls.
             const bool spawnPhase = fake::log.find("F D100 F D100 F D25") != 0;
@@ -186,7 +159,7 @@ int main(int argc, char **argv)
             counts.removals += removed > 0;
             counts.spawns += spawnPhase;
         } else {
-            Check(g_Score == score && BallCount() == balls, "board or score changed without a move");
+            Check(g_Score == score && ReferenceBallCount() == balls, "board or score changed without a move");
             if (inGame && g_InGame && down && sym == SDLK_PAUSE)
                 Check(g_Quit == 1, "the power switch did not quit");
             const bool title = inGame && down && (sym == SDLK_RETURN || sym == SDLK_ESCAPE);
