@@ -80,10 +80,26 @@ static void ShellCloseBitmaps(void)
     g_Font = NULL;
 }
 
+// The window's icon, painted by the art generator at build time. SDL 1.2
+// takes it only before the display is opened.
+#include "window_icon.inc"
+
+static void ShellIconSet(void)
+{
+    SDL_Surface *icon = SDL_CreateRGBSurfaceFrom(g_WindowIcon, WINDOW_ICON_SIZE, WINDOW_ICON_SIZE, 32,
+                                                 WINDOW_ICON_SIZE * 4, 0xff0000, 0x00ff00, 0x0000ff, 0);
+    if (!icon)
+        return;
+    SDL_SetColorKey(icon, SDL_SRCCOLORKEY, WINDOW_ICON_CLEAR);
+    SDL_WM_SetIcon(icon, NULL);
+    SDL_FreeSurface(icon);
+}
+
 int ShellOpen(void)
 {
     if (SDL_Init(SDL_INIT_VIDEO) < 0)
         return EXIT_NO_VIDEO;
+    ShellIconSet();
     g_Screen = SDL_SetVideoMode(SCREEN_WIDTH, SCREEN_HEIGHT, SCREEN_DEPTH, 0);
     if (!g_Screen) {
         SDL_Quit();

@@ -1,10 +1,11 @@
 #include <stdlib.h>
 
+#include "shell/platform.h"
 #include "shell/shell.h"
 
 int main(int, char **)
 {
-    srand(SDL_GetTicks());
+    srand(PlatformSeed());
     int status = ShellOpen();
     if (status)
         return status;

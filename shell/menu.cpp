@@ -6,7 +6,8 @@
 #include "shell/platform.h"
 #include "shell/shell.h"
 
-enum { VERSION_MAJOR = 0, VERSION_MINOR = 2 };
+// The version is the build's (CMake's project version).
+enum { VERSION_MAJOR = PELMORA_VERSION_MAJOR, VERSION_MINOR = PELMORA_VERSION_MINOR };
 
 void MenuStart(void)
 {

@@ -6,3 +6,4 @@
 void PlatformFlip(void);        // shows g_Screen
 void PlatformDelay(int ms);     // waits
 int PlatformRand(void);         // next number of the C library's generator
+unsigned PlatformSeed(void);    // a seed for the generator, new at every launch

@@ -17,7 +17,6 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <array>
@@ -114,7 +113,10 @@ class XEnvironment : public ::testing::Environment {
     {
         int fds[2];
         ASSERT_EQ(pipe(fds), 0);
-        g_X.pid = Spawn({"Xvfb", "-displayfd", "3", "-screen", "0", "640x480x24", "-nolisten", "tcp"},
+        // -noreset: the server stays up when its last client leaves, as
+        // SDL's probe of the display does just before it connects for real.
+        g_X.pid = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1600x900x24",
+                         "-nolisten", "tcp"},
                         {}, "", fds[1]);
         close(fds[1]);
         pollfd p = {fds[0], POLLIN, 0};
@@ -354,8 +356,11 @@ std::optional<std::pair<int, int>> SelectionFind(const Shot &shot)
 class Game {
   public:
     // Starts the game in a working directory of its own; `prepare` may
-    // change its PelmoraData/ first. `random` is what rand() returns.
-    explicit Game(const std::string &random = "", const std::function<void(const fs::path &)> &prepare = {})
+    // change its PelmoraData/ first. `random` is what rand() returns, or,
+    // when it is null, the game's own generator deals. `env` is added to
+    // the game's environment.
+    explicit Game(const char *random = "", const std::function<void(const fs::path &)> &prepare = {},
+                  const std::vector<std::string> &env = {})
     {
         char pattern[] = "/tmp/pelmora-e2e-XXXXXX";
         dir_ = mkdtemp(pattern);
@@ -373,9 +378,11 @@ class Game {
         for (std::string word; wrapper >> word;)
             argv.push_back(word);
         argv.push_back(Env("PELMORA_E2E_GAME"));
-        pid_ = Spawn(argv,
-                     {"LD_PRELOAD=" + Env("PELMORA_E2E_RAND"), "PELMORA_RANDOM=" + random},
-                     dir_.string(), -1, (dir_ / "errors.txt").string());
+        std::vector<std::string> gameEnv = env;
+        if (random)
+            gameEnv.insert(gameEnv.end(), {"LD_PRELOAD=" + Env("PELMORA_E2E_RAND"),
+                                           "PELMORA_RANDOM=" + std::string(random)});
+        pid_ = Spawn(argv, gameEnv, dir_.string(), -1, (dir_ / "errors.txt").string());
     }
     ~Game()
     {
@@ -478,6 +485,7 @@ class Game {
     }
 
     const Shot &shot() const { return shot_; }
+    Window window() const { return window_; }
 
   private:
     fs::path dir_;
@@ -620,6 +628,66 @@ TEST_F(PlayerTest, MissingBitmapEndsAtOnceWithoutAWindow)
     }
 }
 
+// Three launches with the game's own generator deal three different first
+// games: three balls and three queued colours each.
+TEST_F(PlayerTest, EachLaunchDealsANewGame)
+{
+    std::vector<std::string> deals;
+    for (int launch = 0; launch < 3; launch++) {
+        Game game(nullptr);
+        ASSERT_TRUE(game.Shown());
+        ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }));
+        game.Keys({"ctrl"});
+        ASSERT_TRUE(game.Until([](const Shot &s) {
+            const std::string board = BoardRead(s);
+            return BallCount(board) == 3 && board.find('?') == std::string::npos &&
+                   QueueRead(s).find('?') == std::string::npos && CursorFind(s);
+        })) << BoardRead(game.shot());
+        deals.push_back(BoardRead(game.shot()) + QueueRead(game.shot()));
+        game.Keys({"Pause"});
+        EXPECT_EQ(game.ExitStatus(), 0);
+    }
+    EXPECT_NE(deals[0], deals[1]);
+    EXPECT_NE(deals[1], deals[2]);
+    EXPECT_NE(deals[0], deals[2]);
+}
+
+std::pair<int, int> WindowSize(Window w)
+{
+    XWindowAttributes a = {};
+    XGetWindowAttributes(g_X.display, w, &a);
+    return {a.width, a.height};
+}
+
+// The installed launcher draws the window larger on sdl12-compat
+// (PELMORA_E2E_SCALES=1 says the library can), 2 times by default or
+// PELMORA_SCALE times, and leaves a hint the player set alone. The game
+// itself always asks for 480x272.
+TEST(LauncherTest, ScalesTheWindowWhereTheLibraryCan)
+{
+    if (Env("PELMORA_E2E_INSTALLED") != "1")
+        GTEST_SKIP() << "the launcher belongs to an installed copy";
+    const int scales = Env("PELMORA_E2E_SCALES") == "1";
+    const struct {
+        std::vector<std::string> env;
+        int factor;
+    } cases[] = {
+        {{"PELMORA_SCALE="}, 2},
+        {{"PELMORA_SCALE=3"}, 3},
+        {{"PELMORA_SCALE=1"}, 1},
+        {{"PELMORA_SCALE=", "SDL12COMPAT_WINDOW_SCALING=1"}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.env.back());
+        Game game("", {}, c.env);
+        ASSERT_TRUE(game.Shown());
+        const int factor = scales ? c.factor : 1;
+        EXPECT_EQ(WindowSize(game.window()), (std::pair{480 * factor, 272 * factor}));
+        game.Keys({"Pause"});
+        EXPECT_EQ(game.ExitStatus(), 0);
+    }
+}
+
 // ---- damaged and odd bitmaps ---------------------------------------------
 
 // The game screen's grey board margin, which GameDraw fills whatever the
@@ -672,37 +740,12 @@ TEST(CorpusTest, EveryBitmapInEveryRoleLoadsOrIsRefused)
 
 // ---- screenshots for the README ---------------------------------------------
 
-void PngWrite(const Shot &shot, const std::string &path)
+void ShotWrite(const Shot &shot, const std::string &path)
 {
-    std::vector<unsigned char> raw;
-    for (int y = 0; y < shot.height; y++) {
-        raw.push_back(0);
-        for (int x = 0; x < shot.width; x++)
-            for (int c : shot.At(x, y))
-                raw.push_back((unsigned char)c);
-    }
-    uLongf packedSize = compressBound(uLong(raw.size()));
-    std::vector<unsigned char> packed(packedSize);
-    compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9);
-    packed.resize(packedSize);
-    std::ofstream out(path, std::ios::binary);
-    auto chunk = [&](const char *type, const std::vector<unsigned char> &data) {
-        auto be32 = [&](uint32_t v) {
-            const unsigned char b[4] = {(unsigned char)(v >> 24), (unsigned char)(v >> 16),
-                                        (unsigned char)(v >> 8), (unsigned char)v};
-            out.write(reinterpret_cast<const char *>(b), 4);
-        };
-        be32(uint32_t(data.size()));
-        std::vector<unsigned char> body(type, type + 4);
-        body.insert(body.end(), data.begin(), data.end());
-        out.write(reinterpret_cast<const char *>(body.data()), std::streamsize(body.size()));
-        be32(uint32_t(crc32(0, body.data(), uInt(body.size()))));
-    };
-    out.write("\x89PNG\r\n\x1a\n", 8);
-    const std::vector<unsigned char> header = {0, 0, 1, 224, 0, 0, 1, 16, 8, 2, 0, 0, 0};
-    chunk("IHDR", header);
-    chunk("IDAT", packed);
-    chunk("IEND", {});
+    std::vector<unsigned char> rgb;
+    for (const Pixel &p : shot.pixels)
+        rgb.insert(rgb.end(), {(unsigned char)p[0], (unsigned char)p[1], (unsigned char)p[2]});
+    PngWrite(shot.width, shot.height, 3, rgb, path);
 }
 
 // A cell the ball at `from` can reach, or nothing.
@@ -747,10 +790,10 @@ int ShotsTake(const std::string &dir)
         seed = seed * 1103515245u + 12345u;
         random += std::to_string((seed >> 16) & 0x7fff) + ",";
     }
-    Game game(random);
+    Game game(random.c_str());
     if (!game.Shown() || !game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
         return 1;
-    PngWrite(game.shot(), dir + "/title.png");
+    ShotWrite(game.shot(), dir + "/title.png");
     game.Keys({"ctrl"});
     if (!game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 3 && CursorFind(s); }))
         return 1;
@@ -786,7 +829,7 @@ int ShotsTake(const std::string &dir)
     }
     if (!game.Until(SelectionBesideBrightCursor))
         return 1;
-    PngWrite(game.shot(), dir + "/game.png");
+    ShotWrite(game.shot(), dir + "/game.png");
     game.Keys({"Pause"});
     return game.ExitStatus() == 0 ? 0 : 1;
 }

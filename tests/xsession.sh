@@ -7,7 +7,9 @@ XVFB_PID=
 xvfb_start() {
   local out
   out=$(mktemp)
-  Xvfb -displayfd 1 -screen 0 640x480x24 -nolisten tcp >"$out" 2>/dev/null &
+  # -noreset: the server stays up when its last client leaves, as SDL's
+  # probe of the display does just before it connects for real.
+  Xvfb -displayfd 1 -noreset -screen 0 640x480x24 -nolisten tcp >"$out" 2>/dev/null &
   XVFB_PID=$!
   local i
   for i in $(seq 100); do

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include <zlib.h>
+
 namespace {
 
 constexpr int kSubsamples = 4;
@@ -97,6 +99,47 @@ bool BmpWrite(const Canvas &canvas, const std::string &path)
     if (!file)
         return false;
     bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
+    return std::fclose(file) == 0 && written;
+}
+
+bool PngWrite(int width, int height, int channels, const std::vector<unsigned char> &pixels,
+              const std::string &path)
+{
+    std::vector<unsigned char> raw;
+    for (int y = 0; y < height; y++) {
+        raw.push_back(0); // no filter
+        const auto row = pixels.begin() + ptrdiff_t(y) * width * channels;
+        raw.insert(raw.end(), row, row + width * channels);
+    }
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress2(packed.data(), &packedSize, raw.data(), uLong(raw.size()), 9) != Z_OK)
+        return false;
+    packed.resize(packedSize);
+    std::vector<unsigned char> out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    auto be32 = [](std::vector<unsigned char> &to, uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to.push_back((unsigned char)(v >> shift));
+    };
+    auto chunk = [&](const char *type, const std::vector<unsigned char> &data) {
+        be32(out, uint32_t(data.size()));
+        std::vector<unsigned char> body(type, type + 4);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        be32(out, uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    };
+    std::vector<unsigned char> header;
+    be32(header, uint32_t(width));
+    be32(header, uint32_t(height));
+    // 8 bits a channel; colour type 6 = RGBA, 2 = RGB.
+    header.insert(header.end(), {8, (unsigned char)(channels == 4 ? 6 : 2), 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", packed);
+    chunk("IEND", {});
+    FILE *file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    const bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
     return std::fclose(file) == 0 && written;
 }
 

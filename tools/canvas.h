@@ -30,6 +30,11 @@ void CanvasPaint(Canvas &canvas, int x, int y, int w, int h, const Shader &shade
 // Writes the canvas as an uncompressed 24-bit BMP; false on failure.
 bool BmpWrite(const Canvas &canvas, const std::string &path);
 
+// Writes 8-bit pixels, row by row, `channels` bytes each (3 = RGB,
+// 4 = RGBA), as a PNG file; false on failure.
+bool PngWrite(int width, int height, int channels, const std::vector<unsigned char> &pixels,
+              const std::string &path);
+
 // Reads back an uncompressed 24-bit BMP as 8-bit RGB triples; an empty
 // result when the file is not one.
 struct BmpImage {
