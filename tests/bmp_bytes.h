@@ -50,3 +50,12 @@ inline Bytes HeaderMake(const Header &h, uint32_t dataSize)
     }
     return b;
 }
+
+// The corpus's sound bitmaps (tests/corpus_make.cpp) that every SDL 1.2
+// reads: the game must load each of them in every role and play, whatever
+// it shows. (Classic SDL 1.2 reads no run-length encoding, and no row
+// wider than its 16-bit pitch holds.)
+inline const char *const kCorpusSound[] = {
+    "top-down", "bpp-1", "bpp-4", "bpp-8", "bpp-16", "bpp-24", "bpp-32",
+    "one-glyph", "smaller-than-the-sprite-table", "1200x800",
+};

@@ -170,14 +170,43 @@ TEST_F(ControlsTest, MoveWithoutALineBringsTheQueuesBalls)
         EXPECT_EQ(fake::frames[i].cursorVisible, 1);
 }
 
-TEST_F(ControlsTest, MoveCompletingTwoLinesRemovesOneWithTheMovedBall)
+// A move whose ball completes two runs at once, where they cross: one run
+// goes, with the moved ball, and the other keeps the rest of its balls. No
+// new balls come.
+TEST_F(ControlsTest, MoveCompletingTwoCrossingRunsRemovesOne)
 {
-    BoardSet({"........1", "", "", "", "11.11", "..1", "..1", "..1", "..1"});
-    Move(8, 0, 2, 4);
-    EXPECT_EQ(g_Score, 50);
-    EXPECT_EQ(BoardRows(), ".........\n.........\n.........\n.........\n.........\n"
-                           "..1......\n..1......\n..1......\n..1......\n");
-    EXPECT_EQ(fake::randomCalls, 0);
+    const struct {
+        const char *name;
+        std::vector<const char *> rows;
+        int fromX, fromY, toX, toY;
+        const char *after;
+        int score;
+    } cases[] = {
+        {"a row of five and a column of five: the row, scanned first",
+         {"........1", "", "", "", "11.11", "..1", "..1", "..1", "..1"}, 8, 0, 2, 4,
+         ".........\n.........\n.........\n.........\n.........\n"
+         "..1......\n..1......\n..1......\n..1......\n", 50},
+        {"a row of five and a column of six: the longer column, scanned second",
+         {"........1", "", "", "11.11", "..1", "..1", "..1", "..1", "..1"}, 8, 0, 2, 3,
+         ".........\n.........\n.........\n11.11....\n.........\n"
+         ".........\n.........\n.........\n.........\n", 60},
+        {"a falling diagonal of five and a rising one of five: the rising one, scanned first",
+         {"1...1", ".1.1", "", ".1.1", "1...1", "", "", "", "........1"}, 8, 8, 2, 2,
+         "1........\n.1.......\n.........\n...1.....\n....1....\n"
+         ".........\n.........\n.........\n.........\n", 50},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        fake::Reset();
+        g_Score = 0;
+        BoardSet(c.rows);
+        Move(c.fromX, c.fromY, c.toX, c.toY);
+        EXPECT_EQ(BoardRows(), c.after);
+        EXPECT_EQ(g_Score, c.score);
+        EXPECT_EQ(fake::randomCalls, 0);
+        EXPECT_EQ(fake::log.substr(0, 11), "F D100 F D1");
+        EXPECT_EQ(std::count(fake::log.begin(), fake::log.end(), 'F'), 2 + c.score / 10);
+    }
 }
 
 TEST_F(ControlsTest, NewBallsCompletingTwoRunsRemoveOneNowAndOneAfterTheNextMove)

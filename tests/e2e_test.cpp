@@ -12,6 +12,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -34,6 +35,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/bmp_bytes.h"
 #include "tools/canvas.h"
 
 namespace {
@@ -47,6 +49,10 @@ std::string Env(const char *name)
     const char *v = std::getenv(name);
     return v ? v : "";
 }
+
+// The game runs many times slower under a wrapper (valgrind): its waits
+// for a window and for an end are bounded that much later.
+int Slowness() { return Env("PELMORA_E2E_WRAPPER").empty() ? 1 : 6; }
 
 // ---- processes -----------------------------------------------------------
 
@@ -437,7 +443,7 @@ class Game {
     // itself; false when it ended.
     bool ShownOrEnded(int timeoutMs = 20000)
     {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs * Slowness());
         while (Clock::now() < end && !Ended()) {
             if (auto w = GameWindow()) {
                 window_ = *w;
@@ -465,7 +471,7 @@ class Game {
     int ExitStatus(int timeoutMs = 10000)
     {
         if (pid_ > 0) {
-            status_ = ExitWait(pid_, timeoutMs);
+            status_ = ExitWait(pid_, timeoutMs * Slowness());
             pid_ = 0;
         }
         return status_;
@@ -494,6 +500,27 @@ class Game {
     Window window_ = 0;
     Shot shot_;
 };
+
+// Whether the pointer, moved over the window, is drawn as nothing at all:
+// every pixel of the cursor's image transparent. Waits up to 3 s.
+bool PointerHiddenOver(Window w)
+{
+    const auto end = Clock::now() + std::chrono::seconds(3);
+    do {
+        XWarpPointer(g_X.display, 0, w, 0, 0, 0, 0, 240, 136);
+        XSync(g_X.display, False);
+        if (XFixesCursorImage *image = XFixesGetCursorImage(g_X.display)) {
+            bool clear = true;
+            for (int i = 0; i < image->width * image->height; i++)
+                clear = clear && (image->pixels[i] >> 24 & 0xff) == 0;
+            XFree(image);
+            if (clear)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    } while (Clock::now() < end);
+    return false;
+}
 
 bool TitleTextsShown(const Shot &s)
 {
@@ -526,6 +553,7 @@ TEST_F(PlayerTest, TitleGameMovesAndBack)
     ASSERT_TRUE(game.Shown());
     ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
         << "no title";
+    EXPECT_TRUE(PointerHiddenOver(game.window())) << "the mouse pointer shows over the window";
 
     // A start key: first the empty board, then the three balls one by one.
     game.Keys({"ctrl"});
@@ -696,7 +724,8 @@ bool GameScreenShown(const Shot &s) { return Near(s.At(131, 26), Pixel{173, 170,
 
 // Each bitmap of the corpus in each role: the game either ends at once
 // with status 253 (a font or sprite sheet that did not load), or shows its
-// title, starts a game and ends with status 0 on the power switch.
+// title, starts a game and ends with status 0 on the power switch. The
+// sound ones must play.
 TEST(CorpusTest, EveryBitmapInEveryRoleLoadsOrIsRefused)
 {
     // PELMORA_E2E_CORPUS: the corpus's directories, separated by colons.
@@ -730,6 +759,8 @@ TEST(CorpusTest, EveryBitmapInEveryRoleLoadsOrIsRefused)
             if (!playing) {
                 EXPECT_EQ(game.ExitStatus(), 253);
                 EXPECT_NE(role, "title");
+                EXPECT_EQ(std::find(std::begin(kCorpusSound), std::end(kCorpusSound), bitmap.stem().string()),
+                          std::end(kCorpusSound)) << "a sound bitmap was refused";
                 continue;
             }
             game.Keys({"Pause"});

@@ -11,6 +11,7 @@ namespace fake {
 std::vector<ShownFrame> frames;
 std::string log;
 int randomCalls;
+std::function<void(ShownFrame &)> screenRead;
 
 namespace {
 std::deque<int> script;
@@ -61,6 +62,8 @@ void PlatformFlip(void)
     f.selectX = g_TileSelectX;
     f.selectY = g_TileSelectY;
     f.inGame = g_InGame;
+    if (fake::screenRead)
+        fake::screenRead(f);
     fake::frames.push_back(f);
     fake::LogAdd("F");
     fake::lastWasFlip = true;

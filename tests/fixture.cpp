@@ -1,5 +1,6 @@
 #include "tests/fixture.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -162,6 +163,41 @@ SDL_KeyboardEvent KeyUp(int sym)
     return key;
 }
 
+namespace {
+
+void ScreenRead(ShownFrame &f)
+{
+    f.read = true;
+    for (int i = 0; i < 81; i++) {
+        const int sprite = SpriteAt(132 + 24 * (i % 9) + 12, 27 + 24 * (i / 9) + 12).sprite;
+        f.shownBoard[i] = sprite >= SPRITE_CELL && sprite < SPRITE_SMALL_BALL ? sprite - SPRITE_CELL : -1;
+    }
+    for (int i = 0; i < 3; i++) {
+        const int sprite = SpriteAt(240 + 16 * i + 5, 4 + 5).sprite;
+        f.shownNext[i] = sprite >= SPRITE_SMALL_BALL ? sprite - SPRITE_SMALL_BALL : -1;
+    }
+    f.shownScore = TextAt(432, 2, 6);
+    f.shownTopLeft = TextAt(0, 0, 8);
+}
+
+} // namespace
+
+void GameTest::TearDown()
+{
+    fake::screenRead = nullptr;
+    for (size_t i = 0; i < fake::frames.size(); i++) {
+        const ShownFrame &f = fake::frames[i];
+        if (!f.read || f.shownTopLeft == "Port for")
+            continue; // the title screen
+        char score[16];
+        std::snprintf(score, sizeof score, "% 6d", f.score);
+        SCOPED_TRACE("frame " + std::to_string(i));
+        EXPECT_EQ(f.shownBoard, f.board);
+        EXPECT_EQ(f.shownNext, f.next);
+        EXPECT_EQ(f.shownScore, std::string(score).substr(0, 6));
+    }
+}
+
 void GameTest::SetUp()
 {
     SdlEnsure();
@@ -179,4 +215,5 @@ void GameTest::SetUp()
     }
     ScreenFill(0, 0, 0);
     fake::Reset();
+    fake::screenRead = ScreenRead;
 }

@@ -38,7 +38,12 @@ std::string BoardRows();                                 // the board as 9 rows 
 SDL_KeyboardEvent KeyDown(int sym);
 SDL_KeyboardEvent KeyUp(int sym);
 
+// Every game screen flipped during a GameTest is read back from the
+// screen's pixels, and at the test's end each must show the state it was
+// flipped for: its board, its queue and its score. A frame shown before it
+// was composed shows the step before instead.
 class GameTest : public ::testing::Test {
   protected:
     void SetUp() override; // zeroed game state, fake platform reset, screen black
+    void TearDown() override;
 };

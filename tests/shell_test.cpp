@@ -110,38 +110,61 @@ TEST_F(DataDirTest, BitmapLoadGivesTheDisplaysFormatOrNothing)
     EXPECT_EQ(BitmapLoad("PelmoraData"), nullptr);
 }
 
-// A 24-bit header declaring width x height, then `data` bytes of pixels.
-void HeaderWrite(const char *path, int32_t width, int32_t height, size_t data)
+// A header declaring width x height at `bpp` bits with `compression`,
+// then `data` bytes of pixels, every one 0x40; in run-length encoding the
+// data is just the code that ends the picture at once.
+void HeaderWrite(const char *path, int32_t width, int32_t height, size_t data, int bpp = 24,
+                 uint32_t compression = 0)
 {
     Header h;
     h.width = width;
     h.height = height;
+    h.bpp = bpp;
+    h.compression = compression;
+    h.colours = bpp <= 8 ? 1u << bpp : 0;
     Bytes b = HeaderMake(h, uint32_t(data));
-    b.resize(b.size() + data, 0x40);
+    if (compression == 1)
+        b.insert(b.end(), {0, 1});
+    else
+        b.resize(b.size() + data, 0x40);
     FILE *f = fopen(path, "wb");
     ASSERT_NE(f, nullptr);
     fwrite(b.data(), 1, b.size(), f);
     fclose(f);
 }
 
-// What a header promises is checked against what the file can hold
-// before SDL sets memory aside for it.
+// What a header promises is checked against what the file can hold before
+// SDL sets memory aside for it, and a surface of no size is refused. Each
+// refused row is refused by one of these guards alone on at least one of
+// the two SDL 1.2 libraries (the suite runs this test on both).
 TEST_F(DataDirTest, BitmapLoadRefusesSizesTheFileCannotHold)
 {
     const struct {
+        const char *what;
         int32_t width, height;
         size_t data;
+        int bpp;
+        uint32_t compression;
         bool loads;
     } cases[] = {
-        {60000, 60000, 64, false},       // 3.6 billion pixels in 118 bytes
-        {480, INT32_MIN, 64, false},     // a height that stays negative when flipped
-        {64, -32, 64 * 32 * 3, true},    // rows stored top-down
-        {64, 32, 64 * 32 * 3, true},
+        // The promise against the file's size: sdl12-compat would set
+        // 256 MB aside for this picture, ended at once by its first code.
+        {"16000x16000 in 1.1 kB", 16000, 16000, 2, 8, 1, false},
+        // Its sign handling: a top-down promise is as large as any other;
+        // sdl12-compat spent 32 s and 10.5 GB on this one.
+        {"16000x-16000 in 1.1 kB", 16000, -16000, 2, 8, 1, false},
+        {"60000x-60000 in 118 bytes", 60000, -60000, 64, 24, 0, false},
+        // A surface of no size: classic SDL loads this one with a negative
+        // height, and reads its pixels out of bounds.
+        {"1x-2^31 in 8 MB", 1, INT32_MIN, 8u << 20, 24, 0, false},
+        {"60000x60000 in 118 bytes", 60000, 60000, 64, 24, 0, false},
+        {"top-down 64x-32", 64, -32, 64 * 32 * 3, 24, 0, true},
+        {"64x32", 64, 32, 64 * 32 * 3, 24, 0, true},
     };
     for (const auto &c : cases) {
-        HeaderWrite("PelmoraData/odd.bmp", c.width, c.height, c.data);
+        HeaderWrite("PelmoraData/odd.bmp", c.width, c.height, c.data, c.bpp, c.compression);
         SDL_Surface *loaded = BitmapLoad("PelmoraData/odd.bmp");
-        EXPECT_EQ(loaded != nullptr, c.loads) << c.width << "x" << c.height;
+        EXPECT_EQ(loaded != nullptr, c.loads) << c.what;
         if (loaded) {
             EXPECT_EQ(loaded->h, 32);
             SDL_FreeSurface(loaded);
