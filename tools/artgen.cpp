@@ -8,8 +8,10 @@
 //   pelmora_artgen CONSOLE_FONT.psf[.gz] DATA_DIRECTORY ICON_DIRECTORY
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -17,24 +19,37 @@
 #include "draw/layout.h"
 #include "draw/sprite_table.h"
 #include "tools/canvas.h"
+#include "tools/colour.h"
 
 namespace {
 
 constexpr int kColours = 7;
+constexpr float kCellBallRadius = 10.0f;
+constexpr float kSmallBallRadius = 4.7f;
 
-// The seven ball colours, told apart by hue and brightness, and each with
-// its own mark so that they can be told apart without colour at all.
+// The seven ball colours, each with its own mark so that they can be told
+// apart without colour at all. They were chosen so that every two of them
+// stay far apart to every eye (PaletteCheck below), bright enough for the
+// empty cell's grey and still with names a player uses.
 constexpr Rgb kBallColours[kColours] = {
-    {0.86f, 0.16f, 0.13f}, // red, a dot
-    {0.16f, 0.68f, 0.22f}, // green, a ring
-    {0.16f, 0.36f, 0.92f}, // blue, a plus
-    {0.96f, 0.83f, 0.12f}, // yellow, a bar
-    {0.70f, 0.22f, 0.82f}, // violet, a cross
-    {0.12f, 0.78f, 0.82f}, // cyan, a triangle
-    {0.90f, 0.90f, 0.90f}, // white, two upright bars
+    {1.000f, 0.208f, 0.035f}, // red, a dot
+    {0.212f, 0.839f, 0.580f}, // green, a ring
+    {0.816f, 0.702f, 1.000f}, // lavender, a plus
+    {1.000f, 1.000f, 0.000f}, // yellow, a bar
+    {0.690f, 0.235f, 0.902f}, // purple, a cross
+    {0.427f, 0.545f, 0.529f}, // slate, a triangle
+    {0.910f, 1.000f, 1.000f}, // white, two upright bars
 };
 
 constexpr Rgb kBlack = {0, 0, 0};
+
+// The palette painted with: the ball colours, or the ones given on the
+// command line (to try another palette against the checks).
+Rgb g_Palette[kColours];
+
+// How a ball is marked: not at all (the title's name), with its colour's
+// mark (the board), or with a bolder form of it (the queue's small balls).
+enum { MARK_NONE, MARK_PLAIN, MARK_BOLD };
 
 Rgb Mix(Rgb a, Rgb b, float t)
 {
@@ -44,54 +59,111 @@ Rgb Mix(Rgb a, Rgb b, float t)
 Rgb Scale(Rgb a, float s) { return {a.r * s, a.g * s, a.b * s}; }
 
 // Whether the point (u, v) of a ball of radius 1 lies on colour c's mark.
-bool MarkCovers(int c, float u, float v)
+// A bold mark (the queue's small balls) has strokes about twice as thick,
+// so that it still reads at a few pixels across.
+bool MarkCovers(int c, float u, float v, bool bold)
 {
     const float a = (u + v) * 0.7071f;
     const float b = (u - v) * 0.7071f;
     const float r = std::sqrt(u * u + v * v);
+    const float t = bold ? 1.9f : 1.0f;   // stroke thickness
+    const float l = bold ? 1.12f : 1.0f;  // stroke length
     switch (c) {
-    case 1: return r < 0.30f;
-    case 2: return r > 0.22f && r < 0.42f;
-    case 3: return (std::fabs(u) < 0.12f && std::fabs(v) < 0.44f) ||
-                   (std::fabs(v) < 0.12f && std::fabs(u) < 0.44f);
-    case 4: return std::fabs(v) < 0.13f && std::fabs(u) < 0.46f;
-    case 5: return (std::fabs(a) < 0.12f && std::fabs(b) < 0.44f) ||
-                   (std::fabs(b) < 0.12f && std::fabs(a) < 0.44f);
-    case 6: return v < 0.30f && std::fabs(u) < (v + 0.42f) * 0.58f;
-    case 7: return std::fabs(v) < 0.40f &&
-                   (std::fabs(u - 0.18f) < 0.09f || std::fabs(u + 0.18f) < 0.09f);
+    case 1: return r < 0.30f * (bold ? 1.5f : 1.0f);
+    case 2: return bold ? r > 0.30f && r < 0.64f : r > 0.22f && r < 0.42f;
+    case 3: { // kept off the rim when bold, where it would read as a ring
+        const float reach = bold ? 0.40f : 0.44f;
+        return (std::fabs(u) < 0.12f * t && std::fabs(v) < reach) ||
+               (std::fabs(v) < 0.12f * t && std::fabs(u) < reach);
+    }
+    case 4: return std::fabs(v) < 0.13f * t && std::fabs(u) < 0.46f * l;
+    case 5: { // thinner than the other bold strokes, or its arms run together
+        const float w = bold ? 0.17f : 0.12f, reach = bold ? 0.66f : 0.44f;
+        return (std::fabs(a) < w && std::fabs(b) < reach) || (std::fabs(b) < w && std::fabs(a) < reach);
+    }
+    case 6: return v < 0.30f * l && std::fabs(u) < (v + 0.42f * l) * 0.58f * l;
+    case 7: return std::fabs(v) < 0.40f * l && (std::fabs(u - 0.18f * t) < 0.09f * t ||
+                                                std::fabs(u + 0.18f * t) < 0.09f * t);
     default: return false;
     }
 }
 
-// A shaded sphere lit from the upper left, with a highlight and, when
-// marked, its colour's mark in dark or light ink.
-void BallPaint(Canvas &canvas, float cx, float cy, float radius, int c, bool marked)
+// The light on a ball: what every point gets, and what it gets more as it
+// faces the lamp at the upper left. Most of a ball's body then shows its
+// colour at about 0.8 of its full strength.
+constexpr float kAmbient = 0.55f;
+constexpr float kDiffuse = 0.78f;
+
+// What a point of a ball shows: nothing, its body, its mark, or the
+// highlight over either.
+enum BallPart { BALL_OUTSIDE, BALL_BODY, BALL_MARK, BALL_HIGHLIGHT };
+
+// The ball's shading at the point (u, v) of a ball of radius 1: a sphere
+// lit from the upper left, with a highlight and, unless markless is set,
+// its colour's mark in dark or light ink.
+BallPart BallShade(int c, float u, float v, int mark, Rgb &out)
 {
-    const Rgb base = kBallColours[c - 1];
+    const float d2 = u * u + v * v;
+    if (d2 > 1.0f)
+        return BALL_OUTSIDE;
+    const Rgb base = g_Palette[c - 1];
     const float lx = -0.48f, ly = -0.62f, lz = 0.62f;
     const float hx = lx, hy = ly, hz = lz + 1.0f;
     const float hn = std::sqrt(hx * hx + hy * hy + hz * hz);
-    const float luminance = 0.3f * base.r + 0.59f * base.g + 0.11f * base.b;
-    const Rgb ink = luminance > 0.5f ? Rgb{0.10f, 0.10f, 0.13f} : Rgb{0.97f, 0.97f, 0.97f};
+    const float w = std::sqrt(1.0f - d2);
+    const float diffuse = std::fmax(0.0f, u * lx + v * ly + w * lz);
+    const float specular = std::pow(std::fmax(0.0f, (u * hx + v * hy + w * hz) / hn), 40.0f);
+    const float rim = std::pow(1.0f - w, 3.0f) * 0.25f;
+    BallPart part = BALL_BODY;
+    out = Scale(base, kAmbient + kDiffuse * diffuse + rim);
+    if (mark != MARK_NONE && MarkCovers(c, u, v, mark == MARK_BOLD)) {
+        const float luminance = 0.3f * base.r + 0.59f * base.g + 0.11f * base.b;
+        const Rgb ink = luminance > 0.5f ? Rgb{0.10f, 0.10f, 0.13f} : Rgb{0.97f, 0.97f, 0.97f};
+        // A bold mark is drawn in full ink and the highlight passes under
+        // it, so that its few pixels keep their shape.
+        out = Mix(out, ink, mark == MARK_BOLD ? 1.0f : 0.85f);
+        part = BALL_MARK;
+        if (mark == MARK_BOLD)
+            return part;
+    }
+    out = Mix(out, Rgb{1, 1, 1}, specular * 0.85f);
+    return specular > 0.02f ? BALL_HIGHLIGHT : part;
+}
+
+void BallPaint(Canvas &canvas, float cx, float cy, float radius, int c, int mark)
+{
     CanvasPaint(canvas, int(cx - radius) - 1, int(cy - radius) - 1, int(2 * radius) + 3,
                 int(2 * radius) + 3, [&](float x, float y, Rgb &out) {
-                    const float u = (x - cx) / radius;
-                    const float v = (y - cy) / radius;
-                    const float d2 = u * u + v * v;
-                    if (d2 > 1.0f)
-                        return false;
-                    const float w = std::sqrt(1.0f - d2);
-                    const float diffuse = std::fmax(0.0f, u * lx + v * ly + w * lz);
-                    const float specular =
-                        std::pow(std::fmax(0.0f, (u * hx + v * hy + w * hz) / hn), 40.0f);
-                    const float rim = std::pow(1.0f - w, 3.0f) * 0.25f;
-                    out = Scale(base, 0.22f + 0.78f * diffuse + rim);
-                    if (marked && MarkCovers(c, u, v))
-                        out = Mix(out, ink, 0.85f);
-                    out = Mix(out, Rgb{1, 1, 1}, specular * 0.85f);
-                    return true;
+                    return BallShade(c, (x - cx) / radius, (y - cy) / radius, mark, out) != BALL_OUTSIDE;
                 });
+}
+
+// The median colour of the pixels of a painted ball that show its body
+// alone: not its mark, its highlight or its edge.
+Rgb BallBodyMedian(const Canvas &canvas, float cx, float cy, float radius, int c, int mark)
+{
+    std::vector<float> channels[3];
+    for (int y = int(cy - radius); y <= int(cy + radius); y++) {
+        for (int x = int(cx - radius); x <= int(cx + radius); x++) {
+            bool body = true;
+            Rgb ignored;
+            for (int corner = 0; corner < 4 && body; corner++)
+                body = BallShade(c, (x + corner % 2 - cx) / radius, (y + corner / 2 - cy) / radius,
+                                 mark, ignored) == BALL_BODY;
+            if (!body)
+                continue;
+            const Rgb &p = canvas.At(x, y);
+            channels[0].push_back(p.r);
+            channels[1].push_back(p.g);
+            channels[2].push_back(p.b);
+        }
+    }
+    float median[3];
+    for (int i = 0; i < 3; i++) {
+        std::sort(channels[i].begin(), channels[i].end());
+        median[i] = channels[i].empty() ? 0 : channels[i][channels[i].size() / 2];
+    }
+    return {median[0], median[1], median[2]};
 }
 
 // A board cell sunk into the board: dark upper and left edges, light
@@ -131,7 +203,7 @@ void HeapPaint(Canvas &canvas, const int *rect, float cx, unsigned seed)
             seed = seed * 1103515245u + 12345u;
             const int c = int(seed >> 16) % kColours + 1;
             const float x = cx + (i - (count - 1) / 2.0f) * pitch;
-            BallPaint(picture, x, y, radius, c, true);
+            BallPaint(picture, x, y, radius, c, MARK_PLAIN);
         }
     }
     for (int y = 0; y < rect[3]; y++)
@@ -150,18 +222,18 @@ Canvas SpritesPaint()
         const int *cell = g_SpriteRects[SPRITE_CELL + c];
         CellPaint(sheet, cell[0], cell[1]);
         if (c > 0)
-            BallPaint(sheet, cell[0] + 11.5f, cell[1] + 11.5f, 10.0f, c, true);
+            BallPaint(sheet, cell[0] + 11.5f, cell[1] + 11.5f, kCellBallRadius, c, MARK_PLAIN);
         const int *small = g_SpriteRects[SPRITE_SMALL_BALL + c];
         const float sx = small[0] + small[2] / 2.0f;
         const float sy = small[1] + small[3] / 2.0f;
         if (c > 0) {
-            BallPaint(sheet, sx, sy, 4.7f, c, false);
+            BallPaint(sheet, sx, sy, kSmallBallRadius, c, MARK_BOLD);
         } else {
             // Colour 0 never stands in the queue: an empty socket.
             CanvasPaint(sheet, small[0], small[1], small[2], small[3], [&](float x, float y, Rgb &out) {
                 const float r = std::hypot(x - sx, y - sy);
                 out = {0.25f, 0.25f, 0.27f};
-                return r < 4.7f && r > 3.2f;
+                return r < kSmallBallRadius && r > 3.2f;
             });
         }
     }
@@ -200,12 +272,12 @@ Canvas TitlePaint()
             if (kNamePattern[row][column] != '#')
                 continue;
             const int letter = column / 6;
-            BallPaint(title, left + column * pitch, top + row * pitch, 4.6f, letter + 1, false);
+            BallPaint(title, left + column * pitch, top + row * pitch, 4.6f, letter + 1, MARK_NONE);
         }
     }
     // The seven colours with their marks, as the player meets them.
     for (int c = 1; c <= kColours; c++)
-        BallPaint(title, 240.0f + (c - 4) * 40.0f, 200.0f, 11.0f, c, true);
+        BallPaint(title, 240.0f + (c - 4) * 40.0f, 200.0f, 11.0f, c, MARK_PLAIN);
     return title;
 }
 
@@ -230,7 +302,7 @@ std::vector<unsigned char> IconPaint(int size)
     const int colours[3] = {1, 4, 3};
     for (int i = 0; i < 3; i++) {
         const float at = s * (0.28f + 0.22f * i);
-        BallPaint(canvas, at, at, s * 0.17f, colours[i], size >= 48);
+        BallPaint(canvas, at, at, s * 0.17f, colours[i], size >= 48 ? MARK_PLAIN : MARK_NONE);
     }
     std::vector<unsigned char> rgba;
     for (int y = 0; y < size; y++) {
@@ -409,6 +481,81 @@ void SpritesCheck(const BmpImage &sheet)
     }
 }
 
+// Every two balls' body colours, as painted, are at least this far apart
+// (CIEDE2000) in normal vision and in each simulated dichromacy.
+constexpr float kBodyDistanceMin = 15.0f;
+// Two queue balls differ in grey alone where at least this many of their
+// pixels differ by a sixth of the grey scale or more.
+constexpr int kGreyPixelsMin = 8;
+constexpr float kGreyStep = 1.0f / 6;
+
+// The smallest distance between two balls' bodies over all visions, and
+// which pair and vision it was.
+float BodyDistanceSmallest(const Canvas &sheet, int &first, int &second, int &vision)
+{
+    Rgb bodies[kColours];
+    for (int c = 1; c <= kColours; c++) {
+        const int *cell = g_SpriteRects[SPRITE_CELL + c];
+        bodies[c - 1] = BallBodyMedian(sheet, cell[0] + 11.5f, cell[1] + 11.5f, kCellBallRadius, c, MARK_PLAIN);
+    }
+    float smallest = 1e9f;
+    for (int v = 0; v < VISION_COUNT; v++) {
+        for (int a = 0; a < kColours; a++) {
+            for (int b = a + 1; b < kColours; b++) {
+                const float d = DeltaE2000(LabFromRgb(VisionSimulate(bodies[a], v)),
+                                           LabFromRgb(VisionSimulate(bodies[b], v)));
+                if (d < smallest) {
+                    smallest = d;
+                    first = a + 1;
+                    second = b + 1;
+                    vision = v;
+                }
+            }
+        }
+    }
+    return smallest;
+}
+
+// The pairs of queue balls that look alike in a greyscale picture.
+int QueueGreyTwins(const Canvas &sheet, std::string &which)
+{
+    int twins = 0;
+    for (int a = 1; a <= kColours; a++) {
+        for (int b = a + 1; b <= kColours; b++) {
+            const int *ra = g_SpriteRects[SPRITE_SMALL_BALL + a];
+            const int *rb = g_SpriteRects[SPRITE_SMALL_BALL + b];
+            int differing = 0;
+            for (int y = 0; y < ra[3]; y++)
+                for (int x = 0; x < ra[2]; x++)
+                    differing += std::fabs(GreyFromRgb(sheet.At(ra[0] + x, ra[1] + y)) -
+                                           GreyFromRgb(sheet.At(rb[0] + x, rb[1] + y))) >= kGreyStep;
+            if (differing < kGreyPixelsMin) {
+                twins++;
+                which += " " + std::to_string(a) + "&" + std::to_string(b);
+            }
+        }
+    }
+    return twins;
+}
+
+// The palette as painted, before anything is written: balls every eye
+// tells apart, and queue balls that differ without colour.
+bool PaletteCheck(const Canvas &sheet)
+{
+    int first = 0, second = 0, vision = 0;
+    const float smallest = BodyDistanceSmallest(sheet, first, second, vision);
+    std::string twins;
+    const int twinCount = QueueGreyTwins(sheet, twins);
+    if (smallest < kBodyDistanceMin)
+        std::fprintf(stderr,
+                     "pelmora_artgen: balls %d and %d are only %.1f apart in %s (CIEDE2000, at least %.0f)\n",
+                     first, second, smallest, g_VisionNames[vision], kBodyDistanceMin);
+    if (twinCount)
+        std::fprintf(stderr, "pelmora_artgen: %d pairs of queue balls look alike in grey:%s\n", twinCount,
+                     twins.c_str());
+    return smallest >= kBodyDistanceMin && twinCount == 0;
+}
+
 // The title's texts stand on black cells: their places must be dark.
 void TitleCheck(const BmpImage &title)
 {
@@ -448,10 +595,40 @@ void FontCheck(const BmpImage &font)
 
 } // namespace
 
+// "RRGGBB,RRGGBB,...": seven colours in hexadecimal.
+bool PaletteRead(const std::string &text)
+{
+    size_t at = 0;
+    for (int c = 0; c < kColours; c++) {
+        if (at + 6 > text.size())
+            return false;
+        char *end = nullptr;
+        const std::string hex = text.substr(at, 6);
+        const unsigned long v = std::strtoul(hex.c_str(), &end, 16);
+        if (*end)
+            return false;
+        g_Palette[c] = {(v >> 16 & 255) / 255.0f, (v >> 8 & 255) / 255.0f, (v & 255) / 255.0f};
+        at += 6;
+        if (c + 1 < kColours && (at >= text.size() || text[at++] != ','))
+            return false;
+    }
+    return at == text.size();
+}
+
 int main(int argc, char **argv)
 {
+    std::copy(std::begin(kBallColours), std::end(kBallColours), g_Palette);
+    if (argc == 6 && std::string(argv[1]) == "--palette") {
+        if (!PaletteRead(argv[2])) {
+            std::fprintf(stderr, "pelmora_artgen: a palette is seven RRGGBB, comma-separated\n");
+            return 2;
+        }
+        argv += 2;
+        argc -= 2;
+    }
     if (argc != 4) {
-        std::fprintf(stderr, "usage: pelmora_artgen CONSOLE_FONT DATA_DIRECTORY ICON_DIRECTORY\n");
+        std::fprintf(stderr, "usage: pelmora_artgen [--palette RRGGBB,...] CONSOLE_FONT DATA_DIRECTORY "
+                             "ICON_DIRECTORY\n");
         return 2;
     }
     std::map<int, std::vector<unsigned char>> glyphs;
@@ -463,7 +640,12 @@ int main(int argc, char **argv)
     const std::string fontPath = out + "/font.bmp";
     const std::string spritesPath = out + "/sprites.bmp";
     const std::string titlePath = out + "/title.bmp";
-    if (!BmpWrite(FontPaint(glyphs), fontPath) || !BmpWrite(SpritesPaint(), spritesPath) ||
+    const Canvas sprites = SpritesPaint();
+    if (!PaletteCheck(sprites)) {
+        std::fprintf(stderr, "pelmora_artgen: no bitmaps written\n");
+        return 1;
+    }
+    if (!BmpWrite(FontPaint(glyphs), fontPath) || !BmpWrite(sprites, spritesPath) ||
         !BmpWrite(TitlePaint(), titlePath)) {
         std::fprintf(stderr, "pelmora_artgen: cannot write into %s\n", out.c_str());
         return 1;
