@@ -170,10 +170,11 @@ TEST_F(ControlsTest, MoveWithoutALineBringsTheQueuesBalls)
         EXPECT_EQ(fake::frames[i].cursorVisible, 1);
 }
 
-// A move whose ball completes two runs at once, where they cross: one run
-// goes, with the moved ball, and the other keeps the rest of its balls. No
+// A move that completes a run removes one run only: where two cross at the
+// moved ball, one goes with it and the other keeps the rest of its balls;
+// a run left standing by earlier new balls waits for the next search. No
 // new balls come.
-TEST_F(ControlsTest, MoveCompletingTwoCrossingRunsRemovesOne)
+TEST_F(ControlsTest, MoveCompletingARunRemovesOneRunOnly)
 {
     const struct {
         const char *name;
@@ -194,6 +195,10 @@ TEST_F(ControlsTest, MoveCompletingTwoCrossingRunsRemovesOne)
          {"1...1", ".1.1", "", ".1.1", "1...1", "", "", "", "........1"}, 8, 8, 2, 2,
          "1........\n.1.......\n.........\n...1.....\n....1....\n"
          ".........\n.........\n.........\n.........\n", 50},
+        {"the move's row and a row left from earlier new balls: the upper one",
+         {"1111", "", "", "", "........1", "", "", "", "22222"}, 8, 4, 4, 0,
+         ".........\n.........\n.........\n.........\n.........\n"
+         ".........\n.........\n.........\n22222....\n", 50},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
