@@ -1,7 +1,7 @@
 # The OpenDingux handhelds: MIPS32 release 1 with a 32-bit FPU, musl, and
 # SDL 1.2 from the toolchain that scripts/opk builds (PELMORA_TOOLCHAIN,
-# with musl/ and sdl/ inside). The compiler is the gcc driver with musl's
-# specs: it compiles the game's C++ and links no C++ runtime.
+# with musl/ and sdl/ inside). The compiler is the gcc driver set up for
+# musl: it compiles the game's C++ and links no C++ runtime.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mipsel)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PELMORA_TOOLCHAIN)

@@ -41,23 +41,23 @@ case $1 in
   run)
     cpu=$2 kind=$3 dir=$(readlink -f "$4")
     if [ "$kind" = opk ]; then
-      game=(qemu-mipsel -cpu "$cpu" -L "$dir/sysroot" "$dir/opk-root/pelmora")
+      qemu=(qemu-mipsel -cpu "$cpu" -L "$dir/sysroot") game=$dir/opk-root/pelmora
     else
-      game=(qemu-mipsel -cpu "$cpu" "$dir/pelmora-static")
+      qemu=(qemu-mipsel -cpu "$cpu") game=$dir/pelmora-static
     fi
     export SDL_VIDEODRIVER=dummy
-    (cd "$work" && timeout 120 "${game[@]}" </dev/null >/dev/null 2>&1)
+    (cd "$work" && timeout 120 "${qemu[@]}" "$game" </dev/null >/dev/null 2>&1)
     expect "$cpu $kind without its data" 253 $?
 
     # In the OPK's root, with qemu logging the game's system calls: the
     # main loop has begun once the title is read and the loop's pauses
     # follow.
-    (cd "$dir/opk-root" && exec "${game[0]}" "${game[@]:1:$((${#game[@]} - 2))}" -strace \
-      "${game[@]: -1}" </dev/null >/dev/null 2>"$work/calls") &
+    (cd "$dir/opk-root" && exec "${qemu[@]}" -strace "$game" </dev/null >/dev/null 2>"$work/calls") &
     pid=$!
     looping=no
     for _ in $(seq 600); do
-      if grep -A1000000 'PelmoraData/title.bmp' "$work/calls" 2>/dev/null | grep -c 'nanosleep' | grep -qv '^[0-2]$'; then
+      if awk '/PelmoraData\/title\.bmp/ { read = 1 } read && /nanosleep/ { pauses++ }
+              END { exit !(pauses >= 3) }' "$work/calls" 2>/dev/null; then
         looping=yes
         break
       fi

@@ -25,6 +25,7 @@ namespace {
 
 constexpr int kColours = 7;
 constexpr float kCellBallRadius = 10.0f;
+constexpr float kCellBallCentre = 11.5f; // from a cell's top left corner
 constexpr float kSmallBallRadius = 4.7f;
 
 // The seven ball colours, each with its own mark so that they can be told
@@ -99,8 +100,8 @@ constexpr float kDiffuse = 0.78f;
 enum BallPart { BALL_OUTSIDE, BALL_BODY, BALL_MARK, BALL_HIGHLIGHT };
 
 // The ball's shading at the point (u, v) of a ball of radius 1: a sphere
-// lit from the upper left, with a highlight and, unless markless is set,
-// its colour's mark in dark or light ink.
+// lit from the upper left, with a highlight and, unless mark is
+// MARK_NONE, its colour's mark in dark or light ink.
 BallPart BallShade(int c, float u, float v, int mark, Rgb &out)
 {
     const float d2 = u * u + v * v;
@@ -222,7 +223,7 @@ Canvas SpritesPaint()
         const int *cell = g_SpriteRects[SPRITE_CELL + c];
         CellPaint(sheet, cell[0], cell[1]);
         if (c > 0)
-            BallPaint(sheet, cell[0] + 11.5f, cell[1] + 11.5f, kCellBallRadius, c, MARK_PLAIN);
+            BallPaint(sheet, cell[0] + kCellBallCentre, cell[1] + kCellBallCentre, kCellBallRadius, c, MARK_PLAIN);
         const int *small = g_SpriteRects[SPRITE_SMALL_BALL + c];
         const float sx = small[0] + small[2] / 2.0f;
         const float sy = small[1] + small[3] / 2.0f;
@@ -304,16 +305,18 @@ std::vector<unsigned char> IconPaint(int size)
         const float at = s * (0.28f + 0.22f * i);
         BallPaint(canvas, at, at, s * 0.17f, colours[i], size >= 48 ? MARK_PLAIN : MARK_NONE);
     }
+    // How much of each pixel the tile covers, painted white on black.
+    Canvas cover(size, size, kBlack);
+    CanvasPaint(cover, 0, 0, size, size, [&](float x, float y, Rgb &out) {
+        out = Rgb{1, 1, 1};
+        return onTile(x, y);
+    });
     std::vector<unsigned char> rgba;
     for (int y = 0; y < size; y++) {
         for (int x = 0; x < size; x++) {
-            int covered = 0;
-            for (int sy = 0; sy < 4; sy++)
-                for (int sx = 0; sx < 4; sx++)
-                    covered += onTile(x + (sx + 0.5f) / 4, y + (sy + 0.5f) / 4);
             // The tile's edge was blended with black: undo it, the alpha
             // channel blends it now.
-            const float share = covered / 16.0f;
+            const float share = cover.At(x, y).r;
             const Rgb p = share > 0 ? Scale(canvas.At(x, y), 1.0f / share) : kBlack;
             for (float v : {p.r, p.g, p.b, share})
                 rgba.push_back((unsigned char)std::lround(std::fmin(std::fmax(v, 0.0f), 1.0f) * 255));
@@ -496,7 +499,7 @@ float BodyDistanceSmallest(const Canvas &sheet, int &first, int &second, int &vi
     Rgb bodies[kColours];
     for (int c = 1; c <= kColours; c++) {
         const int *cell = g_SpriteRects[SPRITE_CELL + c];
-        bodies[c - 1] = BallBodyMedian(sheet, cell[0] + 11.5f, cell[1] + 11.5f, kCellBallRadius, c, MARK_PLAIN);
+        bodies[c - 1] = BallBodyMedian(sheet, cell[0] + kCellBallCentre, cell[1] + kCellBallCentre, kCellBallRadius, c, MARK_PLAIN);
     }
     float smallest = 1e9f;
     for (int v = 0; v < VISION_COUNT; v++) {
@@ -593,8 +596,6 @@ void FontCheck(const BmpImage &font)
         Check(lit(code) > 0, "glyph " + std::to_string(code) + " is empty");
 }
 
-} // namespace
-
 // "RRGGBB,RRGGBB,...": seven colours in hexadecimal.
 bool PaletteRead(const std::string &text)
 {
@@ -614,6 +615,8 @@ bool PaletteRead(const std::string &text)
     }
     return at == text.size();
 }
+
+} // namespace
 
 int main(int argc, char **argv)
 {
