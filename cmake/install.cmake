@@ -16,6 +16,16 @@ set(PELMORA_APPSTREAM_ID "org.example.Pelmora" CACHE STRING "The game's AppStrea
 set(PELMORA_CONTACT "The Pelmora developers <pelmora@example.org>" CACHE STRING
     "The package's maintainer")
 
+# Debian keeps sdl12-compat (SDL 1.2 over SDL2) in a folder of its own
+# beside classic SDL 1.2; the launcher plays on it where it is installed.
+if(CMAKE_LIBRARY_ARCHITECTURE)
+  set(PELMORA_COMPAT_DEFAULT /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/sdl12-compat)
+else()
+  set(PELMORA_COMPAT_DEFAULT "")
+endif()
+set(PELMORA_SDL12_COMPAT_DIR "${PELMORA_COMPAT_DEFAULT}" CACHE PATH
+    "Where sdl12-compat is installed beside classic SDL 1.2 (empty: the launcher never looks)")
+
 find_program(PELMORA_GZIP gzip REQUIRED)
 set(PELMORA_DIST ${CMAKE_BINARY_DIR}/dist)
 configure_file(dist/pelmora.metainfo.xml.in ${PELMORA_DIST}/${PELMORA_APPSTREAM_ID}.metainfo.xml @ONLY)
@@ -38,6 +48,8 @@ add_custom_target(pelmora_dist ALL DEPENDS ${PELMORA_DIST}/pelmora.6.gz ${PELMOR
 # The layout, chosen at install time, and the launcher that knows it.
 install(CODE "
   set(PELMORA_GAMES_LAYOUT \"${PELMORA_GAMES_LAYOUT}\")
+  set(PELMORA_VERSION \"${PROJECT_VERSION}\")
+  set(PELMORA_SDL12_COMPAT_DIR \"${PELMORA_SDL12_COMPAT_DIR}\")
   if(PELMORA_GAMES_LAYOUT STREQUAL AUTO)
     if(CMAKE_INSTALL_PREFIX STREQUAL \"/usr\")
       set(PELMORA_GAMES_LAYOUT ON)
@@ -106,6 +118,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PELMORA_HOMEPAGE}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# On sdl12-compat the launcher draws the window larger.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl1.2-compat)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)

@@ -803,13 +803,15 @@ std::optional<std::pair<int, int>> ReachableFind(const std::string &board, std::
     return last;
 }
 
-// A selection with the cursor beside it, caught while the cursor is light.
-bool SelectionBesideBrightCursor(const Shot &s)
+// A selection with the cursor beside it, caught at the cursor's brightest
+// blink phase (240, one phase in 32; the next is 225), which every run
+// shows alike.
+bool SelectionBesideBrightestCursor(const Shot &s)
 {
     const auto selection = SelectionFind(s);
     const auto cursor = CursorFind(s);
     return selection && cursor && cursor != selection &&
-           s.At(132 + 24 * cursor->first, 27 + 24 * cursor->second)[0] > 150;
+           s.At(132 + 24 * cursor->first, 27 + 24 * cursor->second)[0] > 235;
 }
 
 int ShotsTake(const std::string &dir)
@@ -828,7 +830,9 @@ int ShotsTake(const std::string &dir)
     game.Keys({"ctrl"});
     if (!game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 3 && CursorFind(s); }))
         return 1;
-    // Twelve moves, each ball to the farthest cell it can reach.
+    // Twelve moves, each ball to the farthest cell it can reach. A cursor
+    // step sent behind each move is handled once its turn has played out,
+    // so the board is read only when it stands still.
     std::pair<int, int> cursor{4, 4};
     for (int move = 0; move < 12; move++) {
         const std::string board = BoardRead(game.shot());
@@ -846,8 +850,10 @@ int ShotsTake(const std::string &dir)
             cursor = *target;
             break;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        game.Until([](const Shot &s) { return CursorFind(s).has_value(); }, 3000);
+        game.Keys({"Right"});
+        cursor.first = (cursor.first + 1) % 9;
+        if (!game.CursorAt(cursor))
+            return 1;
     }
     // A selected ball, with the cursor one cell beside it.
     const std::string board = BoardRead(game.shot());
@@ -858,7 +864,7 @@ int ShotsTake(const std::string &dir)
         game.Keys({"ctrl", "Right"});
         break;
     }
-    if (!game.Until(SelectionBesideBrightCursor))
+    if (!game.Until(SelectionBesideBrightestCursor))
         return 1;
     ShotWrite(game.shot(), dir + "/game.png");
     game.Keys({"Pause"});

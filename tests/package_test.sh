@@ -71,6 +71,7 @@ check "package: Debian's games layout" test -x "$work/root/usr/games/pelmora" \
   -a -f "$work/root/usr/share/doc/pelmora/copyright" \
   -a -f "$work/root/usr/share/doc/pelmora/changelog.Debian.gz"
 check "package: depends on SDL 1.2" sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl1.2debian"
+check "package: recommends sdl12-compat" sh -c "dpkg-deb -f '$deb' Recommends | grep -qx libsdl1.2-compat"
 # Lintian's errors fail it; its warnings are shown. It warns when run as root.
 if lintian --fail-on error "$deb" >"$work/lintian" 2>&1; then
   passed=$((passed + 1))
@@ -85,6 +86,10 @@ grep -v 'running with root privileges' "$work/lintian"
 (cd / && SDL_VIDEODRIVER=dummy timeout --preserve-status 3 "$work/root/usr/games/pelmora" </dev/null)
 status=$?
 check "extracted root: the game runs and quits on SIGTERM (status $status)" test "$status" -eq 0
+
+# The package's launcher: its options, messages, statuses and signals.
+check "package: the launcher" "$(dirname "$0")/launcher_test.sh" "$work/root" usr/games/pelmora \
+  usr/lib/games/pelmora/pelmora usr/share/games/pelmora
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -3,6 +3,10 @@
 # the display or a bitmap fails, and a normal start without a title picture.
 #   startup_test.sh GAME DATA_DIR
 # PELMORA_WRAPPER may name a command that runs the game (valgrind).
+# PELMORA_SDL_WATCH may name the library (sdl_watch.cpp) that counts the
+# game's SDL_Init and SDL_Quit and can refuse the display's mode: then
+# every end but SDL's own failure must have quit SDL as often as it
+# started it, and a refused mode ends with 254.
 set -u
 game=$1
 data=$2
@@ -31,6 +35,26 @@ expect() {
   fi
 }
 
+# The game's environment, with the watch preloaded where there is one.
+watch=()
+if [ -n "${PELMORA_SDL_WATCH:-}" ]; then
+  watch=(env "LD_PRELOAD=$PELMORA_SDL_WATCH${LD_PRELOAD:+:$LD_PRELOAD}" "PELMORA_WATCH_LOG=$work/watch.log")
+fi
+
+# After a run: SDL was quit as often as it was started.
+expect_quit() {
+  [ -n "${PELMORA_SDL_WATCH:-}" ] || return 0
+  local said
+  said=$(cat "$work/watch.log" 2>/dev/null)
+  rm -f "$work/watch.log"
+  if [ "$said" = "init 1 quit 1" ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $1: SDL_Init and SDL_Quit: \"$said\", expected \"init 1 quit 1\""
+    failures=$((failures + 1))
+  fi
+}
+
 # A 4x16 bitmap: too narrow for one glyph.
 narrow_font() {
   printf 'BM' >font.bmp
@@ -53,29 +77,48 @@ cases=(
 )
 for c in "${cases[@]}"; do
   rundir "${c#*|}"
-  (cd "$work/run" && timeout 60 ${PELMORA_WRAPPER:-} "$game" </dev/null)
+  (cd "$work/run" && timeout 60 "${watch[@]}" ${PELMORA_WRAPPER:-} "$game" </dev/null)
   expect "${c%%|*}" 253 $?
+  expect_quit "${c%%|*}"
 done
 
 rundir true
-(cd "$work/run" && SDL_VIDEODRIVER=no-such-driver timeout 60 ${PELMORA_WRAPPER:-} "$game" </dev/null)
+(cd "$work/run" && SDL_VIDEODRIVER=no-such-driver timeout 60 "${watch[@]}" ${PELMORA_WRAPPER:-} "$game" </dev/null)
 expect "unknown video driver" 255 $?
+rm -f "$work/watch.log"
 
-# Without a title picture the game still starts, shows its window and
-# ends normally on the power switch.
+if [ -n "${PELMORA_SDL_WATCH:-}" ]; then
+  (cd "$work/run" && PELMORA_WATCH_NO_MODE=1 timeout 60 "${watch[@]}" ${PELMORA_WRAPPER:-} "$game" </dev/null)
+  expect "display mode refused" 254 $?
+  expect_quit "display mode refused"
+fi
+
+# windowed NAME CHANGE ENDING: the game started in a run directory changed
+# by CHANGE shows its window, then ENDING (a command, given the game's
+# pid) ends it, with status 0 and SDL quit.
+windowed() {
+  rundir "$2"
+  (cd "$work/run" && exec "${watch[@]}" ${PELMORA_WRAPPER:-} "$game" </dev/null) &
+  local pid=$!
+  if window_wait >/dev/null; then
+    $3 $pid
+    status_wait $pid
+    expect "$1" 0 "$STATUS"
+    expect_quit "$1"
+  else
+    kill -9 $pid 2>/dev/null
+    expect "$1, window shown" window none
+  fi
+}
+quit_key() { xdotool key Pause; }
+
 unset SDL_VIDEODRIVER
 xvfb_start || exit 1
-rundir "rm title.bmp"
-(cd "$work/run" && exec ${PELMORA_WRAPPER:-} "$game" </dev/null) &
-pid=$!
-if window_wait >/dev/null; then
-  xdotool key Pause
-  status_wait $pid
-  expect "title missing, quit key" 0 "$STATUS"
-else
-  kill -9 $pid 2>/dev/null
-  expect "title missing, window shown" window none
-fi
+# Without a title picture the game still starts, shows its window and
+# ends normally on the power switch.
+windowed "title missing, quit key" "rm title.bmp" quit_key
+# SIGTERM ends a game whose window is shown as closing the window does.
+windowed "SIGTERM" true "kill -TERM"
 
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,219 @@
+#!/usr/bin/env bash
+# The installed launcher as a player meets it: its options, the line it
+# says when the game cannot start, the statuses it ends with, the signals
+# it passes on, and the hints it gives SDL. Run on a copy of an installed
+# tree (a prefix, or the Debian package's root):
+#   launcher_test.sh TREE LAUNCHER GAME DATA
+# with LAUNCHER, GAME and DATA (the folder holding PelmoraData/) relative
+# to TREE, and PELMORA_VERSION the project's version. Most cases put a stand-in in the game's place that reports what
+# it was given; the real game then shows the real statuses, with the SDL
+# watch (PELMORA_SDL_WATCH, sdl_watch.cpp) refusing the display's mode for
+# 254. PELMORA_COMPAT_DIR is where sdl12-compat is installed here.
+set -u
+tree=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -a "$tree" "$work/tree"
+launcher=$work/tree/$2
+game=$work/tree/$3
+data=$work/tree/$4
+folder=$(readlink -f "$data")/PelmoraData
+cp "$game" "$work/real-game"
+passed=0
+failures=0
+
+check() { # name, then a command that must succeed
+  local name=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $name"
+    failures=$((failures + 1))
+    [ -s "$work/err" ] && sed 's/^/  stderr: /' "$work/err"
+  fi
+}
+
+# The stand-in: writes its arguments, working directory and SDL's hints
+# to report, says "ready" once it can take signals, and ends with
+# $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal: on SIGTERM
+# it writes TERM and ends with 0, as the game does; SIGHUP ends it.
+stand_in() {
+  cat >"$game" <<EOF
+#!/bin/sh
+{
+  echo "args:\$*"
+  echo "cwd:\$(pwd)"
+  echo "scaling:\${SDL12COMPAT_WINDOW_SCALING-unset}"
+  echo "method:\${SDL12COMPAT_SCALE_METHOD-unset}"
+  echo "libraries:\${LD_LIBRARY_PATH-unset}"
+} >"$work/report"
+trap 'echo TERM >>"$work/report"; exit 0' TERM
+: >"$work/ready"
+[ "\${STAND_IN_WAIT:-0}" = 1 ] || exit "\${STAND_IN_STATUS:-0}"
+while :; do sleep 0.05; done
+EOF
+  chmod +x "$game"
+}
+
+said() { grep -qF -- "$2" "$work/$1"; }
+silent() { [ ! -s "$work/$1" ]; }
+report() { grep -qxF -- "$1" "$work/report"; }
+
+# launch [VAR=value...]: the launcher with a clean set of its variables.
+launch() {
+  rm -f "$work/report" "$work/ready"
+  env -u PELMORA_SCALE -u PELMORA_SDL -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
+    -u LD_LIBRARY_PATH "$@" >"$work/out" 2>"$work/err" </dev/null
+}
+
+stand_in
+
+# ---- options ----------------------------------------------------------------
+launch "$launcher" --version
+check "--version: status 0" test $? -eq 0
+check "--version: the version" test "$(cat "$work/out")" = "pelmora ${PELMORA_VERSION:?}"
+check "--version: starts no game" test ! -e "$work/report"
+launch "$launcher" --help
+check "--help: status 0" test $? -eq 0
+for word in "Usage: pelmora" PELMORA_SCALE PELMORA_SDL=classic "arrow keys" "Left Ctrl" Return Escape Pause; do
+  check "--help names $word" said out "$word"
+done
+check "--help: starts no game" test ! -e "$work/report"
+# What --help names, the manual page names too.
+man_page=$(find "$work/tree" -name pelmora.6.gz | head -n1)
+check "the manual page is installed" test -n "$man_page"
+if [ -n "$man_page" ]; then
+  zcat "$man_page" | sed 's/\\-/-/g' >"$work/man"
+  for word in --help --version PELMORA_SCALE PELMORA_SDL classic "Left Ctrl" "Left Alt" Space Return Escape Pause; do
+    check "the manual page names $word" said man "$word"
+  done
+fi
+for args in "-x" "--help extra" "play"; do
+  # shellcheck disable=SC2086
+  launch "$launcher" $args
+  check "'$args': status 2" test $? -eq 2
+  check "'$args': the usage on stderr only" sh -c "grep -q 'Usage: pelmora' '$work/err' && [ ! -s '$work/out' ]"
+done
+
+# ---- the game's statuses and what the launcher says --------------------------
+for c in "0|" "255|no display could be opened" "254|cannot show 480x272 pixels in 16-bit colour" \
+  "253|a bitmap in $folder is missing or damaged"; do
+  status=${c%%|*} words=${c#*|}
+  launch STAND_IN_STATUS="$status" "$launcher"
+  check "game ends $status: the launcher too" test $? -eq "$status"
+  if [ -z "$words" ]; then
+    check "game ends 0: nothing said" silent err
+    check "game ends 0: nothing said" silent out
+  else
+    check "game ends $status: says \"$words\"" said err "$words"
+    check "game ends $status: one line" test "$(wc -l <"$work/err")" -eq 1
+  fi
+done
+launch "$launcher"
+check "the game is started in its data folder" report "cwd:$(readlink -f "$data")"
+check "the game gets no arguments" report "args:"
+
+# ---- PELMORA_SCALE against the hints given ---------------------------------------
+# value | scaling hint | method hint | warned
+for c in "unset|2|nearest|no" "|2|nearest|no" "1|unset|unset|no" "2|2|nearest|no" "3|3|nearest|no" \
+  "0|2|nearest|yes" "-1|2|nearest|yes" "abc|2|nearest|yes" "123456789|2|nearest|yes"; do
+  IFS='|' read -r value scaling method warned <<<"$c"
+  if [ "$value" = unset ]; then launch "$launcher"; else launch PELMORA_SCALE="$value" "$launcher"; fi
+  check "PELMORA_SCALE=$value: scaling $scaling" report "scaling:$scaling"
+  check "PELMORA_SCALE=$value: method $method" report "method:$method"
+  if [ "$warned" = yes ]; then
+    check "PELMORA_SCALE=$value: warned" said err "PELMORA_SCALE is a whole number from 1 up"
+  else
+    check "PELMORA_SCALE=$value: not warned" silent err
+  fi
+done
+# A player's own hints stay as they are.
+launch PELMORA_SCALE=3 SDL12COMPAT_WINDOW_SCALING=4 SDL12COMPAT_SCALE_METHOD=linear "$launcher"
+check "own scaling hint kept" report "scaling:4"
+check "own method hint kept" report "method:linear"
+
+# ---- which SDL -------------------------------------------------------------------
+compat=${PELMORA_COMPAT_DIR:-}
+if [ -n "$compat" ] && [ -e "$compat/libSDL-1.2.so.0" ]; then
+  launch "$launcher"
+  check "sdl12-compat by default" report "libraries:$compat"
+  launch LD_LIBRARY_PATH=/elsewhere "$launcher"
+  check "sdl12-compat before the player's own libraries" report "libraries:$compat:/elsewhere"
+  launch PELMORA_SDL=something "$launcher"
+  check "PELMORA_SDL=something: warned" said err "PELMORA_SDL is \"classic\" or unset"
+  check "PELMORA_SDL=something: sdl12-compat" report "libraries:$compat"
+fi
+launch PELMORA_SDL=classic "$launcher"
+check "PELMORA_SDL=classic: classic SDL" report "libraries:unset"
+check "PELMORA_SDL=classic: not warned" silent err
+
+# ---- signals ------------------------------------------------------------------------
+# The launcher waits for the game; what a signal to it does to the game.
+waited() { # the launcher's pid: its status when it has ended, within 10 s
+  local i
+  for i in $(seq 200); do
+    kill -0 "$1" 2>/dev/null || break
+    sleep 0.05
+  done
+  kill -9 "$1" 2>/dev/null
+  wait "$1"
+}
+ready() {
+  local i
+  for i in $(seq 200); do
+    [ -e "$work/ready" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+none_left() { ! pgrep -f "$work/tree" >/dev/null; }
+for c in "TERM|0|TERM" "INT|0|TERM" "HUP|129|"; do
+  IFS='|' read -r signal status seen <<<"$c"
+  rm -f "$work/report" "$work/ready"
+  # Started in the background, the launcher would ignore SIGINT, as
+  # from a terminal it does not.
+  STAND_IN_WAIT=1 env --default-signal=INT "$launcher" </dev/null >"$work/out" 2>"$work/err" &
+  pid=$!
+  check "SIG$signal: the game started" ready
+  kill -"$signal" "$pid"
+  waited "$pid" 2>/dev/null # bash would say "Hangup"
+  check "SIG$signal: the launcher ends with $status" test $? -eq "$status"
+  if [ -n "$seen" ]; then
+    check "SIG$signal: the game got SIG$seen" report "$seen"
+  fi
+  check "SIG$signal: nothing left behind" none_left
+done
+
+# ---- a launcher that cannot find its game ----------------------------------------------
+chmod -x "$game"
+launch "$launcher"
+check "game not runnable: status 1" test $? -eq 1
+check "game not runnable: says where" said err "the game is not at"
+chmod +x "$game"
+mv "$folder" "$work/away"
+launch "$launcher"
+check "no data: status 1" test $? -eq 1
+check "no data: says where" said err "the game's bitmaps are not in $work/tree/"
+mv "$work/away" "$folder"
+
+# ---- the real game ---------------------------------------------------------------------
+cp "$work/real-game" "$game"
+export SDL_AUDIODRIVER=dummy
+for sdl in classic ""; do
+  launch PELMORA_SDL=$sdl SDL_VIDEODRIVER=no-such-driver "$launcher"
+  check "real game, SDL '$sdl': 255" test $? -eq 255
+  check "real game, SDL '$sdl': says no display" said err "no display could be opened"
+  if [ -n "${PELMORA_SDL_WATCH:-}" ]; then
+    launch PELMORA_SDL=$sdl SDL_VIDEODRIVER=dummy LD_PRELOAD="$PELMORA_SDL_WATCH" PELMORA_WATCH_NO_MODE=1 "$launcher"
+    check "real game, SDL '$sdl': 254" test $? -eq 254
+    check "real game, SDL '$sdl': says the mode" said err "cannot show 480x272"
+  fi
+done
+mv "$folder/sprites.bmp" "$work/sprites.bmp"
+launch SDL_VIDEODRIVER=dummy "$launcher"
+check "real game, no sprites: 253" test $? -eq 253
+check "real game, no sprites: names the folder" said err "a bitmap in $folder is missing or damaged"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
