@@ -7,9 +7,11 @@
 #        SIGTERM, which SDL turns into a quit request.
 #   opk_test.sh isa OPK_DIR DEBIAN_GAME   no MIPS32r2-only instruction in
 #        either binary, and some in the game of Debian's own cross build.
-#   opk_test.sh image OPK_DIR   the OPK: gzip, its files, its menu entry.
+#   opk_test.sh image OPK_DIR   the OPK: gzip, its files, its menu entry;
+#        the static tarball's files; the licence in both.
 #   opk_test.sh needed OPK_DIR  the OPK's game needs only SDL and musl.
 set -u
+licence=$(dirname "$(readlink -f "$0")")/../LICENSE
 work=$(mktemp -d)
 trap 'kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
 pid=
@@ -88,7 +90,7 @@ case $1 in
   image)
     opk=$2/pelmora.opk
     expect "compression" gzip "$(unsquashfs -s "$opk" | sed -n 's/^Compression //p')"
-    expect "files" "PelmoraData/font.bmp PelmoraData/sprites.bmp PelmoraData/title.bmp default.lepus.desktop pelmora pelmora.png" \
+    expect "files" "LICENSE PelmoraData/font.bmp PelmoraData/sprites.bmp PelmoraData/title.bmp default.lepus.desktop pelmora pelmora.png" \
       "$(unsquashfs -lc "$opk" | sed 's|^squashfs-root/||' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
     unsquashfs -q -d "$work/root" "$opk" >/dev/null
     entry=$work/root/default.lepus.desktop
@@ -100,6 +102,16 @@ case $1 in
     expect "entry's Comment" yes "$(grep -q '^Comment=..' "$entry" && echo yes)"
     expect "icon" "32 x 32" "$(file "$work/root/pelmora.png" | grep -o '32 x 32')"
     expect "the game runs from the root" yes "$([ -x "$work/root/pelmora" ] && echo yes)"
+    expect "the OPK's licence is the game's" yes "$(cmp -s "$work/root/LICENSE" "$licence" && echo yes)"
+    # The static build's tarball: one folder with the game, its data, the
+    # licence and a note on SDL's.
+    tarball=$2/pelmora-static.tar.gz
+    expect "tarball's files" "pelmora/LICENSE pelmora/PelmoraData/font.bmp pelmora/PelmoraData/sprites.bmp pelmora/PelmoraData/title.bmp pelmora/README.txt pelmora/pelmora" \
+      "$(tar -tzf "$tarball" | grep -v '/$' | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+    mkdir "$work/tarball"
+    tar -xzf "$tarball" -C "$work/tarball"
+    expect "the tarball's licence is the game's" yes "$(cmp -s "$work/tarball/pelmora/LICENSE" "$licence" && echo yes)"
+    expect "the tarball's note names SDL's licence" yes "$(grep -q 'GNU LGPL 2.1' "$work/tarball/pelmora/README.txt" && echo yes)"
     ;;
   needed)
     game=$2/opk-root/pelmora

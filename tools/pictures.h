@@ -1,0 +1,9 @@
+// The sprite sheet and the title picture, painted.
+#pragma once
+#include "tools/canvas.h"
+
+// The sheet laid out as the game's sprite table says: side pictures, the
+// board's cells with and without a ball, the queue's small balls.
+Canvas SpritesPaint();
+// The game's name in balls over a dark glow, the seven colours below it.
+Canvas TitlePaint();
