@@ -1,10 +1,14 @@
 // The art generator's own arithmetic, where a palette cannot reach it: the
 // grey a colour turns into, and the rule that tells two queue balls apart
-// in grey, at the edges of its step and its pixel count.
+// in grey, at the edges of its step and its pixel count and within the
+// whole palette check. (With every two queue marks apart in shape, no
+// palette makes two queue balls alike in grey.)
 #include <gtest/gtest.h>
 
 #include "draw/sprite_table.h"
+#include "tools/ball.h"
 #include "tools/checks.h"
+#include "tools/pictures.h"
 #include "tools/colour.h"
 
 namespace {
@@ -60,6 +64,21 @@ TEST(ArtgenTest, QueueBallsAlikeInGreyAtTheEdgesOfTheRule)
             EXPECT_EQ(which, " 1&2");
         }
     }
+}
+
+// The palette check as a whole says no when only the grey rule fails: the
+// game's own sheet, with queue ball 2 painted over by ball 1.
+TEST(ArtgenTest, PaletteCheckRefusesQueueBallsAlikeInGrey)
+{
+    PaletteReset();
+    Canvas sheet = SpritesPaint();
+    ASSERT_TRUE(PaletteCheck(sheet, false));
+    const int *one = g_SpriteRects[SPRITE_SMALL_BALL + 1];
+    const int *two = g_SpriteRects[SPRITE_SMALL_BALL + 2];
+    for (int y = 0; y < one[3]; y++)
+        for (int x = 0; x < one[2]; x++)
+            sheet.At(two[0] + x, two[1] + y) = sheet.At(one[0] + x, one[1] + y);
+    EXPECT_FALSE(PaletteCheck(sheet, false));
 }
 
 } // namespace

@@ -59,3 +59,23 @@ inline const char *const kCorpusSound[] = {
     "top-down", "bpp-1", "bpp-4", "bpp-8", "bpp-16", "bpp-24", "bpp-32",
     "one-glyph", "smaller-than-the-sprite-table", "1200x800",
 };
+// The sound ones in run-length encoding, which a library that reads it
+// (sdl12-compat, through SDL2) must play too: one of them holds as many
+// pixels a byte as the game's plausibility bound allows.
+inline const char *const kCorpusSoundRle[] = {"rle-8", "rle-8-at-the-bound"};
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <iterator>
+#include <string>
+
+// Whether the corpus's case `name` must play: PELMORA_READS_RLE=1 says
+// that the SDL in use reads run-length encoding.
+inline bool CorpusSound(const std::string &name)
+{
+    const char *rle = std::getenv("PELMORA_READS_RLE");
+    return std::find(std::begin(kCorpusSound), std::end(kCorpusSound), name) != std::end(kCorpusSound) ||
+           (rle && std::strcmp(rle, "1") == 0 &&
+            std::find(std::begin(kCorpusSoundRle), std::end(kCorpusSoundRle), name) != std::end(kCorpusSoundRle));
+}

@@ -32,15 +32,23 @@ Bytes PictureMake(int width, int height, int bpp, bool topDown = false)
     return b;
 }
 
-// An 8-bit picture in run-length encoding: runs of 16 pixels per row.
-Bytes RlePictureMake(int width, int height)
+// An 8-bit run-length encoded file around its encoded data.
+Bytes RleFileMake(int width, int height, uint32_t colours, const Bytes &data)
 {
     Header h;
     h.width = width;
     h.height = height;
     h.bpp = 8;
     h.compression = 1;
-    h.colours = 256;
+    h.colours = colours;
+    Bytes b = HeaderMake(h, uint32_t(data.size()));
+    b.insert(b.end(), data.begin(), data.end());
+    return b;
+}
+
+// An 8-bit picture in run-length encoding: runs of 16 pixels per row.
+Bytes RlePictureMake(int width, int height)
+{
     Bytes data;
     for (int y = 0; y < height; y++) {
         for (int x = 0; x < width; x += 16) {
@@ -50,9 +58,23 @@ Bytes RlePictureMake(int width, int height)
         data.insert(data.end(), {0, 0}); // end of line
     }
     data.insert(data.end(), {0, 1}); // end of picture
-    Bytes b = HeaderMake(h, uint32_t(data.size()));
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
+    return RleFileMake(width, height, 256, data);
+}
+
+// An 8-bit run-length encoded picture that packs exactly as many pixels
+// into its file as the game's plausibility bound allows, 256 a byte: 512
+// pixels a row, its first rows in runs, then an early end of picture (the
+// rest stays colour 0), as a good encoder writes a mostly empty picture.
+Bytes RleAtTheBoundMake()
+{
+    constexpr int kWidth = 512, kHeight = 144, kRows = 28;
+    Bytes data;
+    for (int y = 0; y < kRows; y++) {
+        const unsigned char c = (unsigned char)(y & 1);
+        data.insert(data.end(), {255, c, 255, (unsigned char)(1 - c), 2, c, 0, 0});
+    }
+    data.insert(data.end(), {0, 1}); // end of picture
+    return RleFileMake(kWidth, kHeight, 2, data);
 }
 
 // A header that declares far more than the few bytes of data after it.
@@ -114,6 +136,7 @@ int main(int argc, char **argv)
         {"bpp-24", valid},
         {"bpp-32", PictureMake(480, 272, 32)},
         {"rle-8", RlePictureMake(480, 272)},
+        {"rle-8-at-the-bound", RleAtTheBoundMake()},
         {"narrower-than-a-glyph", PictureMake(4, 16, 24)},
         {"one-glyph", PictureMake(8, 16, 24)},
         {"smaller-than-the-sprite-table", PictureMake(50, 40, 24)},

@@ -1,544 +1,18 @@
-// The built game as a player meets it: a real X window on a virtual
-// display that this program starts itself, key presses sent by xdotool,
-// and the window's pixels read back and compared with the game's own
-// bitmaps. Every wait watches the screen and is bounded.
-//
-// The environment names the game to run (PELMORA_E2E_GAME), the bitmaps
-// to compare with (PELMORA_E2E_ART), and whether the game needs a copy of
-// them in its working directory (PELMORA_E2E_INSTALLED=1: it finds them
-// itself); PELMORA_E2E_WRAPPER may name a command that runs the game. `pelmora_e2e --shots DIR` writes screenshots instead of testing.
-// GoogleTest before Xlib, whose None and Bool macros would break it.
-#include <gtest/gtest.h>
+// The built game as a player meets it (e2e_harness.h): the title, a game
+// played move by move, the ways it ends, new deals at each launch, the
+// launcher's window, the window's icon, and damaged bitmaps in every role.
+// `pelmora_e2e --shots DIR` writes the README's screenshots instead.
+#include "tests/e2e_harness.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/Xfixes.h>
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <cstdint>
 
-#include <algorithm>
-#include <array>
-#include <chrono>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <iterator>
-#include <optional>
-#include <queue>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
+// The window's icon as the art generator painted it into the game.
+using Uint32 = std::uint32_t;
+#include "window_icon.inc"
 
-#include "tests/bmp_bytes.h"
-#include "tools/canvas.h"
+using namespace e2e;
 
 namespace {
-
-namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
-using Pixel = std::array<int, 3>;
-
-std::string Env(const char *name)
-{
-    const char *v = std::getenv(name);
-    return v ? v : "";
-}
-
-// The game runs many times slower under a wrapper (valgrind): its waits
-// for a window and for an end are bounded that much later.
-int Slowness() { return Env("PELMORA_E2E_WRAPPER").empty() ? 1 : 6; }
-
-// ---- processes -----------------------------------------------------------
-
-// Starts argv in cwd with extra environment entries; fd `mapped`, if given,
-// becomes the child's fd 3, and its standard error goes to `errors`.
-pid_t Spawn(const std::vector<std::string> &argv, const std::vector<std::string> &env,
-            const std::string &cwd, int mapped = -1, const std::string &errors = "")
-{
-    const pid_t pid = fork();
-    if (pid != 0)
-        return pid;
-    if (!cwd.empty() && chdir(cwd.c_str()) != 0)
-        _exit(126);
-    for (const std::string &e : env)
-        putenv(strdup(e.c_str()));
-    const int null = open("/dev/null", O_RDWR);
-    dup2(null, 0);
-    dup2(null, 1);
-    dup2(errors.empty() ? null : open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644), 2);
-    if (mapped >= 0)
-        dup2(mapped, 3);
-    std::vector<char *> args;
-    for (const std::string &a : argv)
-        args.push_back(const_cast<char *>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    _exit(127);
-}
-
-// The exit status, or -1 when the process had to be killed after the
-// time-out, or -2 when a signal ended it.
-int ExitWait(pid_t pid, int timeoutMs)
-{
-    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    int status = 0;
-    while (waitpid(pid, &status, WNOHANG) == 0) {
-        if (Clock::now() > end) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-}
-
-bool Run(const std::vector<std::string> &argv, int timeoutMs = 10000)
-{
-    return ExitWait(Spawn(argv, {}, ""), timeoutMs) == 0;
-}
-
-// ---- the virtual display -------------------------------------------------
-
-struct XServer {
-    pid_t pid = 0;
-    std::string name;
-    Display *display = nullptr;
-};
-XServer g_X;
-
-class XEnvironment : public ::testing::Environment {
-  public:
-    void SetUp() override
-    {
-        int fds[2];
-        ASSERT_EQ(pipe(fds), 0);
-        // -noreset: the server stays up when its last client leaves, as
-        // SDL's probe of the display does just before it connects for real.
-        g_X.pid = Spawn({"Xvfb", "-displayfd", "3", "-noreset", "-screen", "0", "1600x900x24",
-                         "-nolisten", "tcp"},
-                        {}, "", fds[1]);
-        close(fds[1]);
-        pollfd p = {fds[0], POLLIN, 0};
-        char number[32] = {};
-        ASSERT_GT(poll(&p, 1, 20000), 0) << "Xvfb did not start";
-        ASSERT_GT(read(fds[0], number, sizeof number - 1), 0);
-        close(fds[0]);
-        g_X.name = ":" + std::string(number, strcspn(number, "\n"));
-        setenv("DISPLAY", g_X.name.c_str(), 1);
-        g_X.display = XOpenDisplay(g_X.name.c_str());
-        ASSERT_NE(g_X.display, nullptr);
-        // A window may go away between listing it and asking for its name;
-        // such requests then just fail.
-        XSetErrorHandler([](Display *, XErrorEvent *) { return 0; });
-    }
-    void TearDown() override
-    {
-        if (g_X.display)
-            XCloseDisplay(g_X.display);
-        if (g_X.pid > 0) {
-            kill(g_X.pid, SIGTERM);
-            ExitWait(g_X.pid, 5000);
-        }
-    }
-};
-
-// The game's top-level window, if one is shown.
-std::optional<Window> GameWindow()
-{
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::optional<Window> found;
-    if (!XQueryTree(g_X.display, DefaultRootWindow(g_X.display), &root, &parent, &children, &count))
-        return found;
-    for (unsigned i = 0; i < count && !found; i++) {
-        char *name = nullptr;
-        XWindowAttributes a;
-        if (XFetchName(g_X.display, children[i], &name) && name && std::string(name) == "Pelmora" &&
-            XGetWindowAttributes(g_X.display, children[i], &a) && a.map_state == IsViewable)
-            found = children[i];
-        if (name)
-            XFree(name);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// ---- what the window shows -----------------------------------------------
-
-struct Shot {
-    int width = 0, height = 0;
-    std::vector<Pixel> pixels;
-    const Pixel &At(int x, int y) const { return pixels[size_t(y) * width + x]; }
-};
-
-int Shift(unsigned long mask)
-{
-    int s = 0;
-    while (mask && !(mask & 1)) {
-        mask >>= 1;
-        s++;
-    }
-    return s;
-}
-
-std::optional<Shot> ShotTake(Window w)
-{
-    XImage *image = XGetImage(g_X.display, w, 0, 0, 480, 272, AllPlanes, ZPixmap);
-    if (!image)
-        return std::nullopt;
-    Shot shot;
-    shot.width = 480;
-    shot.height = 272;
-    shot.pixels.resize(480 * 272);
-    const int rs = Shift(image->red_mask), gs = Shift(image->green_mask), bs = Shift(image->blue_mask);
-    for (int y = 0; y < 272; y++) {
-        for (int x = 0; x < 480; x++) {
-            const unsigned long p = XGetPixel(image, x, y);
-            shot.pixels[size_t(y) * 480 + x] = {int((p & image->red_mask) >> rs),
-                                                int((p & image->green_mask) >> gs),
-                                                int((p & image->blue_mask) >> bs)};
-        }
-    }
-    XDestroyImage(image);
-    return shot;
-}
-
-// The game draws on a 16-bit display: each channel may come back a few
-// steps off, differently on each SDL library.
-constexpr int kTolerance = 12;
-
-bool Near(const Pixel &a, const std::array<unsigned char, 3> &b)
-{
-    for (int i = 0; i < 3; i++)
-        if (std::abs(a[i] - b[i]) > kTolerance)
-            return false;
-    return true;
-}
-
-bool Near(const Pixel &a, const Pixel &b)
-{
-    return Near(a, std::array<unsigned char, 3>{(unsigned char)b[0], (unsigned char)b[1],
-                                                (unsigned char)b[2]});
-}
-
-// The share of the w x h pixels at (x, y) that differ from the bitmap's at
-// (bx, by).
-double Mismatch(const Shot &shot, int x, int y, const BmpImage &bmp, int bx, int by, int w, int h)
-{
-    int off = 0, all = 0;
-    for (int j = 0; j < h; j++) {
-        for (int i = 0; i < w; i++) {
-            if (x + i >= shot.width || y + j >= shot.height)
-                continue;
-            all++;
-            off += !Near(shot.At(x + i, y + j), bmp.At(bx + i, by + j));
-        }
-    }
-    return all ? double(off) / all : 1.0;
-}
-
-struct Art {
-    BmpImage font, sprites, title;
-};
-Art g_Art;
-
-constexpr int kCellRects[8][2] = {{1, 96},   {26, 96},  {51, 96},  {76, 96},
-                                  {101, 96}, {126, 96}, {151, 96}, {176, 96}};
-
-// The board as nine rows of '.', '1' to '7', or '?' for a cell that looks
-// like none of the cell sprites.
-std::string BoardRead(const Shot &shot)
-{
-    std::string rows;
-    for (int y = 0; y < 9; y++) {
-        for (int x = 0; x < 9; x++) {
-            int best = -1;
-            double bestMismatch = 0.15;
-            for (int c = 0; c < 8; c++) {
-                const double m = Mismatch(shot, 132 + 24 * x + 2, 27 + 24 * y + 2, g_Art.sprites,
-                                          kCellRects[c][0] + 2, kCellRects[c][1] + 2, 20, 20);
-                if (m < bestMismatch) {
-                    bestMismatch = m;
-                    best = c;
-                }
-            }
-            rows += best < 0 ? '?' : best == 0 ? '.' : char('0' + best);
-        }
-        rows += '\n';
-    }
-    return rows;
-}
-
-int BallCount(const std::string &board)
-{
-    int n = 0;
-    for (char c : board)
-        n += c >= '1' && c <= '7';
-    return n;
-}
-
-std::string QueueRead(const Shot &shot)
-{
-    std::string queue;
-    for (int i = 0; i < 3; i++) {
-        char seen = '?';
-        for (int c = 1; c <= 7; c++)
-            if (Mismatch(shot, 240 + 16 * i, 4, g_Art.sprites, 1 + 12 * c, 121, 11, 10) < 0.05)
-                seen = char('0' + c);
-        queue += seen;
-    }
-    return queue;
-}
-
-bool TextShown(const Shot &shot, int x, int y, const std::string &text)
-{
-    for (size_t i = 0; i < text.size(); i++) {
-        const int c = (unsigned char)text[i];
-        if (x + 8 * int(i) >= 480)
-            break;
-        if (Mismatch(shot, x + 8 * int(i), y, g_Art.font, c % 16 * 8, c / 16 * 16, 8, 16) > 0.02)
-            return false;
-    }
-    return true;
-}
-
-// The middle band of the title, where no text stands.
-bool TitlePictureShown(const Shot &shot)
-{
-    return Mismatch(shot, 0, 60, g_Art.title, 0, 60, 480, 185) < 0.02;
-}
-
-bool BlackBand(const Shot &shot)
-{
-    for (int y = 60; y < 245; y += 3)
-        for (int x = 0; x < 480; x += 3)
-            if (!Near(shot.At(x, y), Pixel{0, 0, 0}))
-                return false;
-    return true;
-}
-
-// The cell whose frame's top and left lines are all of one colour for
-// which `colour` holds.
-std::optional<std::pair<int, int>> FrameFind(const Shot &shot, const std::function<bool(const Pixel &)> &colour)
-{
-    for (int cy = 0; cy < 9; cy++) {
-        for (int cx = 0; cx < 9; cx++) {
-            const int px = 132 + 24 * cx, py = 27 + 24 * cy;
-            const Pixel first = shot.At(px, py);
-            bool frame = colour(first);
-            for (int i = 0; i < 24 && frame; i++)
-                frame = shot.At(px + i, py) == first && shot.At(px, py + i) == first;
-            if (frame)
-                return std::pair{cx, cy};
-        }
-    }
-    return std::nullopt;
-}
-
-// The cursor's frame is grey, from black to light grey as it blinks; the
-// cells' own edges are never quite grey.
-std::optional<std::pair<int, int>> CursorFind(const Shot &shot)
-{
-    return FrameFind(shot, [](const Pixel &p) {
-        return p[0] == p[2] && std::abs(p[0] - p[1]) <= 6;
-    });
-}
-
-std::optional<std::pair<int, int>> SelectionFind(const Shot &shot)
-{
-    return FrameFind(shot, [](const Pixel &p) { return Near(p, Pixel{255, 255, 0}); });
-}
-
-// ---- one run of the game ---------------------------------------------------
-
-class Game {
-  public:
-    // Starts the game in a working directory of its own; `prepare` may
-    // change its PelmoraData/ first. `random` is what rand() returns, or,
-    // when it is null, the game's own generator deals. `env` is added to
-    // the game's environment.
-    explicit Game(const char *random = "", const std::function<void(const fs::path &)> &prepare = {},
-                  const std::vector<std::string> &env = {})
-    {
-        char pattern[] = "/tmp/pelmora-e2e-XXXXXX";
-        dir_ = mkdtemp(pattern);
-        if (Env("PELMORA_E2E_INSTALLED") != "1") {
-            fs::create_directory(dir_ / "PelmoraData");
-            for (const char *f : {"font.bmp", "sprites.bmp", "title.bmp"})
-                fs::copy_file(fs::path(Env("PELMORA_E2E_ART")) / f, dir_ / "PelmoraData" / f);
-        }
-        if (prepare)
-            prepare(dir_ / "PelmoraData");
-        // PELMORA_E2E_WRAPPER: a command, words split at blanks, that runs
-        // the game (valgrind, strace).
-        std::vector<std::string> argv;
-        std::istringstream wrapper(Env("PELMORA_E2E_WRAPPER"));
-        for (std::string word; wrapper >> word;)
-            argv.push_back(word);
-        argv.push_back(Env("PELMORA_E2E_GAME"));
-        std::vector<std::string> gameEnv = env;
-        if (random)
-            gameEnv.insert(gameEnv.end(), {"LD_PRELOAD=" + Env("PELMORA_E2E_RAND"),
-                                           "PELMORA_RANDOM=" + std::string(random)});
-        pid_ = Spawn(argv, gameEnv, dir_.string(), -1, (dir_ / "errors.txt").string());
-    }
-    ~Game()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        // What the game said on its error output, when a test failed.
-        std::ifstream errors(dir_ / "errors.txt");
-        std::string text((std::istreambuf_iterator<char>(errors)), std::istreambuf_iterator<char>());
-        if (::testing::Test::HasFailure() && !text.empty())
-            std::fprintf(stderr, "--- the game's error output:\n%s---\n", text.c_str());
-        fs::remove_all(dir_);
-    }
-
-    // Waits for the window, up to 20 s.
-    bool Shown() { return ShownOrEnded(); }
-
-    void Keys(const std::vector<std::string> &keys)
-    {
-        std::vector<std::string> argv = {"xdotool", "key", "--delay", "15"};
-        argv.insert(argv.end(), keys.begin(), keys.end());
-        EXPECT_TRUE(Run(argv)) << "xdotool key failed";
-    }
-
-    // Takes screenshots until `done` holds for one, up to timeoutMs or
-    // until the game ends; the last one taken stays in shot().
-    bool Until(const std::function<bool(const Shot &)> &done, int timeoutMs = 10000)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
-        do {
-            if (Ended())
-                return false;
-            if (auto s = ShotTake(window_)) {
-                shot_ = *s;
-                if (done(shot_))
-                    return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        } while (Clock::now() < end);
-        return false;
-    }
-
-    // Waits for the cursor to be drawn on a cell: keys already sent may
-    // still be on their way, and the blink may hide it for a frame or two.
-    bool CursorAt(std::pair<int, int> cell)
-    {
-        return Until([&](const Shot &s) { return CursorFind(s) == cell; }, 3000);
-    }
-
-    // Waits up to timeoutMs for the window, or for the game to end by
-    // itself; false when it ended.
-    bool ShownOrEnded(int timeoutMs = 20000)
-    {
-        const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs * Slowness());
-        while (Clock::now() < end && !Ended()) {
-            if (auto w = GameWindow()) {
-                window_ = *w;
-                Run({"xdotool", "windowfocus", "--sync", std::to_string(window_)});
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-
-    // Whether the game has ended; its status is then ExitStatus().
-    bool Ended()
-    {
-        int raw = 0;
-        if (pid_ > 0 && waitpid(pid_, &raw, WNOHANG) == pid_) {
-            pid_ = 0;
-            status_ = WIFEXITED(raw) ? WEXITSTATUS(raw) : -2;
-        }
-        return pid_ <= 0;
-    }
-
-    // The exit status, waiting up to timeoutMs for the end; -1 when the
-    // game had to be killed, -2 when a signal ended it.
-    int ExitStatus(int timeoutMs = 10000)
-    {
-        if (pid_ > 0) {
-            status_ = ExitWait(pid_, timeoutMs * Slowness());
-            pid_ = 0;
-        }
-        return status_;
-    }
-
-    void Close()
-    {
-        XEvent e = {};
-        e.xclient.type = ClientMessage;
-        e.xclient.window = window_;
-        e.xclient.message_type = XInternAtom(g_X.display, "WM_PROTOCOLS", False);
-        e.xclient.format = 32;
-        e.xclient.data.l[0] = long(XInternAtom(g_X.display, "WM_DELETE_WINDOW", False));
-        e.xclient.data.l[1] = CurrentTime;
-        XSendEvent(g_X.display, window_, False, NoEventMask, &e);
-        XFlush(g_X.display);
-    }
-
-    const Shot &shot() const { return shot_; }
-    Window window() const { return window_; }
-
-  private:
-    fs::path dir_;
-    pid_t pid_ = 0;
-    int status_ = -1;
-    Window window_ = 0;
-    Shot shot_;
-};
-
-// Whether the pointer, moved over the window, is drawn as nothing at all:
-// every pixel of the cursor's image transparent. Waits up to 3 s.
-bool PointerHiddenOver(Window w)
-{
-    const auto end = Clock::now() + std::chrono::seconds(3);
-    do {
-        XWarpPointer(g_X.display, 0, w, 0, 0, 0, 0, 240, 136);
-        XSync(g_X.display, False);
-        if (XFixesCursorImage *image = XFixesGetCursorImage(g_X.display)) {
-            bool clear = true;
-            for (int i = 0; i < image->width * image->height; i++)
-                clear = clear && (image->pixels[i] >> 24 & 0xff) == 0;
-            XFree(image);
-            if (clear)
-                return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    } while (Clock::now() < end);
-    return false;
-}
-
-bool TitleTextsShown(const Shot &s)
-{
-    return TextShown(s, 408, 0, "ver. 0.2") && TextShown(s, 0, 0, "Port for") &&
-           TextShown(s, 0, 20, "Vostrel QM-7") && TextShown(s, 0, 40, "by Tobrik") &&
-           TextShown(s, 100, 250, "Press \"A\" to start, \"SELECT\" to exit");
-}
-
-// The keys that take the cursor from one cell to another, the short way.
-std::vector<std::string> CursorKeys(std::pair<int, int> from, std::pair<int, int> to)
-{
-    std::vector<std::string> keys;
-    for (int x = from.first; x != to.first; x += x < to.first ? 1 : -1)
-        keys.push_back(x < to.first ? "Right" : "Left");
-    for (int y = from.second; y != to.second; y += y < to.second ? 1 : -1)
-        keys.push_back(y < to.second ? "Down" : "Up");
-    return keys;
-}
 
 // The generator's numbers for GameStart with queue colours 1, 1, 1 and
 // balls on cells 0, 1, 2, then, after (0, 0) goes to (3, 0), balls on
@@ -680,12 +154,6 @@ TEST_F(PlayerTest, EachLaunchDealsANewGame)
     EXPECT_NE(deals[0], deals[2]);
 }
 
-std::pair<int, int> WindowSize(Window w)
-{
-    XWindowAttributes a = {};
-    XGetWindowAttributes(g_X.display, w, &a);
-    return {a.width, a.height};
-}
 
 // The installed launcher draws the window larger on sdl12-compat
 // (PELMORA_E2E_SCALES=1 says the library can), 2 times by default or
@@ -716,10 +184,38 @@ TEST(LauncherTest, ScalesTheWindowWhereTheLibraryCan)
     }
 }
 
+// The window's icon is the game's: 32x32, its corners clear, its middle
+// the middle ball's colour, as the art generator painted it. A colour key
+// dropped shows magenta corners; an icon dropped, no icon at all.
+TEST_F(PlayerTest, WindowIconIsTheGamesWithClearCorners)
+{
+    Game game;
+    ASSERT_TRUE(game.Shown());
+    Icon icon;
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    while (!(icon = IconRead(game.window())).width && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_EQ(icon.width, WINDOW_ICON_SIZE) << "no icon on the window";
+    ASSERT_EQ(icon.height, WINDOW_ICON_SIZE);
+    SCOPED_TRACE("icon from " + icon.from);
+    const int last = WINDOW_ICON_SIZE - 1;
+    for (auto [x, y] : {std::pair{0, 0}, {last, 0}, {0, last}, {last, last}}) {
+        ASSERT_EQ(g_WindowIcon[y * WINDOW_ICON_SIZE + x], unsigned(WINDOW_ICON_CLEAR));
+        EXPECT_EQ(icon.At(x, y) >> 24, 0u) << "corner " << x << "," << y << " is not clear";
+    }
+    const int middle = WINDOW_ICON_SIZE / 2;
+    const unsigned painted = g_WindowIcon[middle * WINDOW_ICON_SIZE + middle];
+    const unsigned long shown = icon.At(middle, middle);
+    EXPECT_EQ(shown >> 24, 0xffu) << "the middle is not opaque";
+    for (int shift : {16, 8, 0})
+        EXPECT_NEAR(int(shown >> shift & 0xff), int(painted >> shift & 0xff), 12)
+            << std::hex << "middle shows " << shown << ", painted " << painted;
+    game.Keys({"Pause"});
+    EXPECT_EQ(game.ExitStatus(), 0);
+}
+
 // ---- damaged and odd bitmaps ---------------------------------------------
 
-// The game screen's grey board margin, which GameDraw fills whatever the
-// bitmaps hold.
 bool GameScreenShown(const Shot &s) { return Near(s.At(131, 26), Pixel{173, 170, 173}); }
 
 // Each bitmap of the corpus in each role: the game either ends at once
@@ -759,116 +255,13 @@ TEST(CorpusTest, EveryBitmapInEveryRoleLoadsOrIsRefused)
             if (!playing) {
                 EXPECT_EQ(game.ExitStatus(), 253);
                 EXPECT_NE(role, "title");
-                EXPECT_EQ(std::find(std::begin(kCorpusSound), std::end(kCorpusSound), bitmap.stem().string()),
-                          std::end(kCorpusSound)) << "a sound bitmap was refused";
+                EXPECT_FALSE(CorpusSound(bitmap.stem().string())) << "a sound bitmap was refused";
                 continue;
             }
             game.Keys({"Pause"});
             EXPECT_EQ(game.ExitStatus(), 0);
         }
     }
-}
-
-// ---- screenshots for the README ---------------------------------------------
-
-void ShotWrite(const Shot &shot, const std::string &path)
-{
-    std::vector<unsigned char> rgb;
-    for (const Pixel &p : shot.pixels)
-        rgb.insert(rgb.end(), {(unsigned char)p[0], (unsigned char)p[1], (unsigned char)p[2]});
-    PngWrite(shot.width, shot.height, 3, rgb, path);
-}
-
-// A cell the ball at `from` can reach, or nothing.
-std::optional<std::pair<int, int>> ReachableFind(const std::string &board, std::pair<int, int> from)
-{
-    auto at = [&](int x, int y) { return board[size_t(y) * 10 + x]; };
-    bool seen[9][9] = {};
-    std::queue<std::pair<int, int>> open;
-    open.push(from);
-    seen[from.second][from.first] = true;
-    std::optional<std::pair<int, int>> last;
-    while (!open.empty()) {
-        auto [x, y] = open.front();
-        open.pop();
-        const int next[4][2] = {{x + 1, y}, {x - 1, y}, {x, y + 1}, {x, y - 1}};
-        for (const auto &n : next) {
-            if (n[0] < 0 || n[0] > 8 || n[1] < 0 || n[1] > 8 || seen[n[1]][n[0]] || at(n[0], n[1]) != '.')
-                continue;
-            seen[n[1]][n[0]] = true;
-            open.push({n[0], n[1]});
-            last = std::pair{n[0], n[1]};
-        }
-    }
-    return last;
-}
-
-// A selection with the cursor beside it, caught at the cursor's brightest
-// blink phase (240, one phase in 32; the next is 225), which every run
-// shows alike.
-bool SelectionBesideBrightestCursor(const Shot &s)
-{
-    const auto selection = SelectionFind(s);
-    const auto cursor = CursorFind(s);
-    return selection && cursor && cursor != selection &&
-           s.At(132 + 24 * cursor->first, 27 + 24 * cursor->second)[0] > 235;
-}
-
-int ShotsTake(const std::string &dir)
-{
-    // A fixed sequence, so the pictures come out the same each time.
-    std::string random;
-    unsigned seed = 1234;
-    for (int i = 0; i < 400; i++) {
-        seed = seed * 1103515245u + 12345u;
-        random += std::to_string((seed >> 16) & 0x7fff) + ",";
-    }
-    Game game(random.c_str());
-    if (!game.Shown() || !game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
-        return 1;
-    ShotWrite(game.shot(), dir + "/title.png");
-    game.Keys({"ctrl"});
-    if (!game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 3 && CursorFind(s); }))
-        return 1;
-    // Twelve moves, each ball to the farthest cell it can reach. A cursor
-    // step sent behind each move is handled once its turn has played out,
-    // so the board is read only when it stands still.
-    std::pair<int, int> cursor{4, 4};
-    for (int move = 0; move < 12; move++) {
-        const std::string board = BoardRead(game.shot());
-        for (int cell = 0; cell < 81; cell++) {
-            const std::pair<int, int> ball{cell % 9, cell / 9};
-            if (board[size_t(ball.second) * 10 + ball.first] < '1')
-                continue;
-            const auto target = ReachableFind(board, ball);
-            if (!target)
-                continue;
-            game.Keys(CursorKeys(cursor, ball));
-            game.Keys({"ctrl"});
-            game.Keys(CursorKeys(ball, *target));
-            game.Keys({"ctrl"});
-            cursor = *target;
-            break;
-        }
-        game.Keys({"Right"});
-        cursor.first = (cursor.first + 1) % 9;
-        if (!game.CursorAt(cursor))
-            return 1;
-    }
-    // A selected ball, with the cursor one cell beside it.
-    const std::string board = BoardRead(game.shot());
-    for (int cell = 0; cell < 81; cell++) {
-        if (board[size_t(cell / 9) * 10 + cell % 9] < '1' || cell % 9 == 8)
-            continue;
-        game.Keys(CursorKeys(cursor, {cell % 9, cell / 9}));
-        game.Keys({"ctrl", "Right"});
-        break;
-    }
-    if (!game.Until(SelectionBesideBrightestCursor))
-        return 1;
-    ShotWrite(game.shot(), dir + "/game.png");
-    game.Keys({"Pause"});
-    return game.ExitStatus() == 0 ? 0 : 1;
 }
 
 } // namespace
@@ -893,3 +286,4 @@ int main(int argc, char **argv)
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+

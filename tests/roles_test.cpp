@@ -32,8 +32,7 @@ TEST(RolesTest, EveryCorpusBitmapLoadsOrIsRefused)
         std::ifstream in(bitmap, std::ios::binary);
         const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                                std::istreambuf_iterator<char>());
-        const bool sound = std::find(std::begin(kCorpusSound), std::end(kCorpusSound),
-                                     bitmap.stem().string()) != std::end(kCorpusSound);
+        const bool sound = CorpusSound(bitmap.stem().string());
         for (Role role : {Role::Font, Role::Sprites, Role::Title}) {
             const int status = RolePlay(role, bytes.data(), bytes.size(), PELMORA_DATA_DIR);
             EXPECT_TRUE(status == 0 || (status == EXIT_NO_BITMAP && role != Role::Title && !sound))
