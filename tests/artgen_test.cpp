@@ -52,8 +52,11 @@ TEST(ArtgenTest, QueueBallsAlikeInGreyAtTheEdgesOfTheRule)
         float step;
         bool alike;
     } cases[] = {
-        {kGreyPixelsMin - 1, 0.5f, true},         {kGreyPixelsMin, 0.5f, false},
-        {40, kGreyStep - 0.002f, true},           {40, kGreyStep + 0.002f, false},
+        // Alike: fewer than 8 pixels differ by a sixth of the grey scale.
+        {7, 0.5f, true},
+        {8, 0.5f, false},
+        {40, 1.0f / 6 - 0.002f, true},
+        {40, 1.0f / 6 + 0.002f, false},
         {0, 0.0f, true},
     };
     for (const auto &c : cases) {
