@@ -533,6 +533,17 @@ inline bool TitleTextsShown(const Shot &s)
            TextShown(s, 100, 250, "Press \"A\" to start, \"SELECT\" to exit");
 }
 
+// The whole title: its picture and its texts.
+inline bool TitleShown(const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }
+
+// A new game dealt: three balls on the board, each a ball of the sprites,
+// and the cursor drawn.
+inline bool Dealt(const Shot &s)
+{
+    const std::string board = BoardRead(s);
+    return BallCount(board) == 3 && board.find('?') == std::string::npos && CursorFind(s);
+}
+
 // The keys that take the cursor from one cell to another, the short way.
 inline std::vector<std::string> CursorKeys(std::pair<int, int> from, std::pair<int, int> to)
 {

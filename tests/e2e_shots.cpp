@@ -63,11 +63,11 @@ int ShotsTake(const std::string &dir)
         random += std::to_string((seed >> 16) & 0x7fff) + ",";
     }
     Game game(random.c_str());
-    if (!game.Shown() || !game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
+    if (!game.Shown() || !game.Until(TitleShown))
         return 1;
     ShotWrite(game.shot(), dir + "/title.png");
     game.Keys({"ctrl"});
-    if (!game.Until([](const Shot &s) { return BallCount(BoardRead(s)) == 3 && CursorFind(s); }))
+    if (!game.Until(Dealt))
         return 1;
     // Twelve moves, each ball to the farthest cell it can reach. A cursor
     // step sent behind each move is handled once its turn has played out,

@@ -25,7 +25,7 @@ TEST_F(PlayerTest, TitleGameMovesAndBack)
 {
     Game game(kScript);
     ASSERT_TRUE(game.Shown());
-    ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }))
+    ASSERT_TRUE(game.Until(TitleShown))
         << "no title";
     EXPECT_TRUE(PointerHiddenOver(game.window())) << "the mouse pointer shows over the window";
 
@@ -83,7 +83,7 @@ TEST_F(PlayerTest, TitleGameMovesAndBack)
 
     // Back to the title, and a fresh game with score 0.
     game.Keys({"Return"});
-    ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }));
+    ASSERT_TRUE(game.Until(TitleShown));
     game.Keys({"space"});
     ASSERT_TRUE(game.Until([](const Shot &s) {
         return BallCount(BoardRead(s)) == 3 && TextShown(s, 432, 2, "     0");
@@ -138,13 +138,10 @@ TEST_F(PlayerTest, EachLaunchDealsANewGame)
     for (int launch = 0; launch < 3; launch++) {
         Game game(nullptr);
         ASSERT_TRUE(game.Shown());
-        ASSERT_TRUE(game.Until([](const Shot &s) { return TitlePictureShown(s) && TitleTextsShown(s); }));
+        ASSERT_TRUE(game.Until(TitleShown));
         game.Keys({"ctrl"});
-        ASSERT_TRUE(game.Until([](const Shot &s) {
-            const std::string board = BoardRead(s);
-            return BallCount(board) == 3 && board.find('?') == std::string::npos &&
-                   QueueRead(s).find('?') == std::string::npos && CursorFind(s);
-        })) << BoardRead(game.shot());
+        ASSERT_TRUE(game.Until([](const Shot &s) { return Dealt(s) && QueueRead(s).find('?') == std::string::npos; }))
+            << BoardRead(game.shot());
         deals.push_back(BoardRead(game.shot()) + QueueRead(game.shot()));
         game.Keys({"Pause"});
         EXPECT_EQ(game.ExitStatus(), 0);
