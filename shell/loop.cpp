@@ -26,3 +26,15 @@ void LoopPass(void)
     }
     PlatformDelay(LOOP_PAUSE_MS);
 }
+
+int ShellRun(void)
+{
+    const int status = ShellOpen();
+    if (status)
+        return status;
+    MenuStart();
+    while (!g_Quit)
+        LoopPass();
+    ShellClose();
+    return 0;
+}

@@ -6,12 +6,5 @@
 int main(int, char **)
 {
     srand(PlatformSeed());
-    int status = ShellOpen();
-    if (status)
-        return status;
-    MenuStart();
-    while (!g_Quit)
-        LoopPass();
-    ShellClose();
-    return 0;
+    return ShellRun();
 }

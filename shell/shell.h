@@ -23,6 +23,18 @@ extern int g_Quit;             // 1 = leave the main loop; never cleared
 // its file or of no size at all.
 SDL_Surface *BitmapLoad(const char *path);
 
+// Where the platforms read files differently (bitmap_file.cpp, and the web
+// page's platform file): the BMP file's picture as loaded, or null when it
+// cannot be read or its header is implausible; and a loaded picture
+// converted to the display's format.
+SDL_Surface *BitmapFileRead(const char *path);
+SDL_Surface *BitmapConvert(SDL_Surface *loaded);
+
+// Whether the sizes in a BMP header (the file's first bytes) fit a file of
+// fileSize bytes.
+enum { BITMAP_HEADER_BYTES = 26 };
+int BitmapSizePlausible(const Uint8 *header, long long fileSize);
+
 // Opens SDL, the display and both bitmaps. Returns 0, or the exit status
 // of the failure, with everything opened so far closed again.
 int ShellOpen(void);
@@ -31,6 +43,10 @@ void ShellClose(void);
 // One pass of the main loop: dispatch the queued events, draw the game
 // screen in game mode, pause.
 void LoopPass(void);
+
+// The whole run after the generator is seeded: open, show the title, loop
+// until a quit, close. Returns the exit status.
+int ShellRun(void);
 
 void MenuStart(void);
 void MenuHandleKey(const SDL_KeyboardEvent *key);

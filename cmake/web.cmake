@@ -1,0 +1,11 @@
+# The web page (scripts/web): the game as WebAssembly, its pauses yielding
+# to the browser (ASYNCIFY), its bitmaps in a data file of their own beside
+# the page that is loaded before the game starts and decoded by the game as
+# it loads them (stb_image), so that a damaged one fails there as on a
+# desktop; and the page itself, web/index.html.
+target_link_options(pelmora PRIVATE
+  -sASYNCIFY -sEXIT_RUNTIME=1 -sENVIRONMENT=web -sINITIAL_MEMORY=16MB -sSTB_IMAGE=1
+  -sEXPORTED_FUNCTIONS=_main,_malloc,_free,_stbi_load,_stbi_load_from_memory,_stbi_image_free
+  "SHELL:--preload-file ${PELMORA_DATA_DIR}@/PelmoraData")
+set_target_properties(pelmora PROPERTIES SUFFIX .js LINK_DEPENDS "${PELMORA_BITMAPS}")
+configure_file(web/index.html ${PELMORA_RUN_DIR}/index.html COPYONLY)
