@@ -1,32 +1,18 @@
-// The game on a web page (Emscripten, with ASYNCIFY): what differs from a
-// desktop is all here. The pauses yield to the browser, the bitmaps are
-// read from the page's data file, which the browser has decoded, and the
+// The game on a web page (Emscripten, with ASYNCIFY, under which SDL_Delay
+// yields to the browser): what differs from a desktop is here. The bitmaps
+// are read from the page's data file and decoded by the game, so that a
+// damaged one fails as on a desktop; the Pause key is made known; and the
 // end of the game is told to the page.
 #include <emscripten.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <time.h>
 
 #include "shell/platform.h"
 #include "shell/shell.h"
 
-void PlatformFlip(void) { SDL_Flip(g_Screen); }
-
-// The page goes on drawing and taking keys while the game waits.
-void PlatformDelay(int ms) { emscripten_sleep(ms); }
-
-int PlatformRand(void) { return rand(); }
-
-unsigned PlatformSeed(void)
-{
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return (unsigned)now.tv_sec * 2654435761u ^ (unsigned)now.tv_nsec ^ SDL_GetTicks();
-}
-
 // Emscripten's SDL streams carry only a file's name, so the header is read
-// with the C library; the picture itself is the browser's decoding of the
-// file, which fails for a damaged one as SDL would.
+// with the C library; SDL_LoadBMP then decodes the file with stb_image,
+// which refuses a damaged one as SDL would.
 SDL_Surface *BitmapFileRead(const char *path)
 {
     FILE *file = fopen(path, "rb");
