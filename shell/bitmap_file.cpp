@@ -7,13 +7,14 @@ SDL_Surface *BitmapFileRead(const char *path)
     SDL_RWops *file = SDL_RWFromFile(path, "rb");
     if (!file)
         return NULL;
-    // The sizes from the header, the file left at its start.
+    // The sizes from the header, the file then back at its start. A file
+    // too short for a header is left to SDL, which refuses it.
     const int fileSize = SDL_RWseek(file, 0, RW_SEEK_END);
     Uint8 header[BITMAP_HEADER_BYTES];
     const int seekable = fileSize >= 0 && SDL_RWseek(file, 0, RW_SEEK_SET) == 0;
     const int complete = seekable && SDL_RWread(file, header, sizeof header, 1) == 1;
-    // Too short for a header, SDL refuses it itself.
-    if (!seekable || SDL_RWseek(file, 0, RW_SEEK_SET) != 0 || (complete && !BitmapSizePlausible(header, fileSize))) {
+    const int rewound = seekable && SDL_RWseek(file, 0, RW_SEEK_SET) == 0;
+    if (!rewound || (complete && !BitmapSizePlausible(header, fileSize))) {
         SDL_RWclose(file);
         return NULL;
     }
