@@ -251,6 +251,32 @@ function cursorFind(s) {
 }
 const dealt = (s) => ballCount(boardRead(s)) === 3 && !boardRead(s).includes("?") && !queueRead(s).includes("?");
 
+// The farthest empty cell that the ball at (x, y) reaches through empty
+// cells, by steps left, right, up or down.
+function reachableFind(board, x, y) {
+  const at = (cx, cy) => board[cy * 10 + cx];
+  const seen = new Set([x + "," + y]), open = [[x, y]];
+  let last = null;
+  while (open.length) {
+    const [cx, cy] = open.shift();
+    for (const [nx, ny] of [[cx + 1, cy], [cx - 1, cy], [cx, cy + 1], [cx, cy - 1]]) {
+      if (nx < 0 || nx > 8 || ny < 0 || ny > 8 || seen.has(nx + "," + ny) || at(nx, ny) !== ".") continue;
+      seen.add(nx + "," + ny);
+      open.push([nx, ny]);
+      last = [nx, ny];
+    }
+  }
+  return last;
+}
+
+// The keys that take the cursor from one cell to another.
+function cursorKeys([fx, fy], [tx, ty]) {
+  const keys = [];
+  for (let x = fx; x !== tx; x += x < tx ? 1 : -1) keys.push(x < tx ? "Right" : "Left");
+  for (let y = fy; y !== ty; y += y < ty ? 1 : -1) keys.push(y < ty ? "Down" : "Up");
+  return keys;
+}
+
 // ---- the tests --------------------------------------------------------------
 let passed = 0, failed = 0;
 function check(name, ok, detail = "") {
@@ -277,6 +303,23 @@ async function tests(browser, base) {
     await page.keys("Right", "Right", "Right", "Right");
     check("the cursor wraps at the edge", await page.until((s) => cursorFind(s) === "0,5", 3000));
     check("the arrows do not scroll the page", await page.evaluate("document.scrollingElement.scrollTop") === 0);
+    // A turn as a player plays it: a ball moved as far as it goes, then
+    // three new balls from the queue.
+    const board = boardRead(page.last), queue = queueRead(page.last);
+    const from = [...board].findIndex((c) => c >= "1" && c <= "7");
+    const ball = [from % 10, Math.floor(from / 10)];
+    const target = reachableFind(board, ...ball);
+    const moved = [...board];
+    moved[target[1] * 10 + target[0]] = board[from];
+    moved[from] = ".";
+    await page.keys(...cursorKeys([0, 5], ball), "space", ...cursorKeys(ball, target), "space");
+    const arrived = (b) => [...b].filter((c, i) => c !== moved[i]);
+    check("a move puts the ball on its target and brings three new balls",
+          await page.until((s) => { const b = boardRead(s);
+            return ballCount(b) === 6 && b[target[1] * 10 + target[0]] === board[from] && arrived(b).length === 3; }),
+          board + " -> " + boardRead(page.last));
+    check("the new balls are the queue's colours", arrived(boardRead(page.last)).sort().join("") === [...queue].sort().join(""),
+          queue + " -> " + arrived(boardRead(page.last)).join(""));
     await page.key("Escape");
     check("Escape returns to the title", await page.until(titleShown));
     await page.key("Pause");
