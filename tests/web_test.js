@@ -295,6 +295,9 @@ async function tests(browser, base) {
     check("the title appears", await page.until(titleShown, 20000));
     check("the canvas is the game's 480x272, shown 1:1 in 800x420",
           await page.evaluate(shownSize) === "480x272 shown 480x272");
+    // A page taller than the window, which keys could scroll.
+    await page.evaluate('document.body.style.minHeight = "300vh"');
+    check("the page could scroll", await page.evaluate("document.scrollingElement.scrollHeight > innerHeight"));
     await page.key("space");
     check("Space deals three balls and three colours", await page.until(dealt), boardRead(page.last));
     check("the cursor starts in the middle", await page.until((s) => cursorFind(s) === "4,4", 3000));
@@ -302,7 +305,8 @@ async function tests(browser, base) {
     check("the arrows move the cursor", await page.until((s) => cursorFind(s) === "5,5", 3000));
     await page.keys("Right", "Right", "Right", "Right");
     check("the cursor wraps at the edge", await page.until((s) => cursorFind(s) === "0,5", 3000));
-    check("the arrows do not scroll the page", await page.evaluate("document.scrollingElement.scrollTop") === 0);
+    check("Space and the arrows do not scroll the page", await page.evaluate("document.scrollingElement.scrollTop") === 0);
+    await page.evaluate('document.body.style.minHeight = ""');
     // A turn as a player plays it: a ball moved as far as it goes, then
     // three new balls from the queue.
     const board = boardRead(page.last), queue = queueRead(page.last);
