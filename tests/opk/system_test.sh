@@ -151,8 +151,14 @@ case $mode in
     ;;
 esac
 said "PELMORA-DONE" 30; expect "the init reports its end" 0 $?
-for _ in $(seq 300); do kill -0 $qemu_pid 2>/dev/null || break; sleep 0.1; done
-wait $qemu_pid
-expect "the machine powers off by itself" 0 $?
-qemu_pid=
+off=no
+for _ in $(seq 300); do
+  if ! kill -0 $qemu_pid 2>/dev/null; then
+    wait $qemu_pid && off=yes
+    qemu_pid=
+    break
+  fi
+  sleep 0.1
+done
+expect "the machine powers off by itself" yes $off
 finish
