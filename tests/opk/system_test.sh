@@ -18,7 +18,9 @@ cpu=$1 kind=$2 dir=$(readlink -f "$3") kernel=$4 reader=$5 mode=$6
 toolchain=${PELMORA_OPK_TOOLCHAIN:-$HOME/.cache/pelmora-opk/toolchain}
 work=$(mktemp -d)
 qemu_pid=
+# The machine goes with the test, however the test ends.
 trap '[ -n "$qemu_pid" ] && kill -9 $qemu_pid 2>/dev/null; rm -rf "$work"' EXIT
+trap 'exit 1' TERM INT HUP
 passed=0
 failures=0
 name="$cpu $kind $mode"
@@ -61,7 +63,7 @@ case $mode in
 esac
 serial=$work/serial.log
 monitor=$work/monitor.sock
-timeout 600 qemu-system-mipsel -M malta -cpu "$cpu" -m 128 -kernel "$kernel" -initrd "$work/initrd.cpio" \
+qemu-system-mipsel -M malta -cpu "$cpu" -m 128 -kernel "$kernel" -initrd "$work/initrd.cpio" \
   -append "console=ttyS0 quiet rdinit=/init $video pelmora.runs=$runs" "${vga[@]}" \
   -display none -nic none -no-reboot -L /usr/share/seabios \
   -serial "file:$serial" -monitor "unix:$monitor,server,nowait" &
