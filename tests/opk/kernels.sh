@@ -33,7 +33,12 @@ case ${1:-} in
     sources=$cache/linux-source
     mkdir -p "$sources"
     if ! ls "$sources"/linux-source-6.1_*.deb >/dev/null 2>&1; then
-      (cd "$sources" && apt-get download -q linux-source-6.1 >&2)
+      # The package lists may be missing or old on a machine that had all
+      # it needed installed.
+      sudo=
+      [ "$(id -u)" -eq 0 ] || sudo=sudo
+      (cd "$sources" && { apt-get download -q linux-source-6.1 || { $sudo apt-get update -q &&
+        apt-get download -q linux-source-6.1; }; } >&2)
     fi
     deb=$(ls "$sources"/linux-source-6.1_*.deb | tail -n1)
     key=$( (basename "$deb"; grep -v '^#' "$here/kernel-r1.config") | sha256sum | cut -c1-16)
