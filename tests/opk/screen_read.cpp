@@ -8,21 +8,25 @@
 // queue's three colours, and the cursor's cell ("cursor X Y" or "cursor
 // none").
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "tools/canvas.h"
+#include "tests/shot_read.h"
+
+using namespace e2e;
 
 namespace {
 
 struct Screen {
-    int width = 0, height = 0, x0 = 0, y0 = 0;
+    int width = 0, height = 0;
     std::vector<unsigned char> rgb;
-    const unsigned char *At(int x, int y) const { return &rgb[(size_t(y0 + y) * width + x0 + x) * 3]; }
+    Pixel At(int x, int y) const
+    {
+        const unsigned char *p = &rgb[(size_t(y) * width + x) * 3];
+        return {p[0], p[1], p[2]};
+    }
 };
 
 bool ScreenRead(const char *path, Screen &screen)
@@ -38,81 +42,27 @@ bool ScreenRead(const char *path, Screen &screen)
     return screen.rgb.size() >= size_t(screen.width) * screen.height * 3;
 }
 
-// The display has 16 bits a pixel: each channel comes back a few steps off.
-bool Near(const unsigned char *a, const std::array<unsigned char, 3> &b)
+// The game's 480x272 picture where it stands on the screen.
+Shot ShotCut(const Screen &screen, int x0, int y0)
 {
-    for (int i = 0; i < 3; i++)
-        if (std::abs(int(a[i]) - int(b[i])) > 12)
-            return false;
-    return true;
+    Shot shot;
+    shot.width = 480;
+    shot.height = 272;
+    for (int y = 0; y < 272; y++)
+        for (int x = 0; x < 480; x++)
+            shot.pixels.push_back(screen.At(x0 + x, y0 + y));
+    return shot;
 }
 
-double Mismatch(const Screen &s, int x, int y, const BmpImage &bmp, int bx, int by, int w, int h, int step = 1)
+// Whether the title's middle band nearly stands at (x0, y0), seen at every
+// eighth pixel: the quick look before the whole comparison.
+bool TitleGlimpsed(const Screen &screen, int x0, int y0)
 {
     int off = 0, all = 0;
-    for (int j = 0; j < h; j += step)
-        for (int i = 0; i < w; i += step, all++)
-            off += !Near(s.At(x + i, y + j), bmp.At(bx + i, by + j));
-    return double(off) / all;
-}
-
-// The middle band of the title, where no text stands.
-bool TitleShown(const Screen &s, const BmpImage &title, int step = 1)
-{
-    return Mismatch(s, 0, 60, title, 0, 60, 480, 185, step) < 0.02;
-}
-
-std::string BoardRead(const Screen &s, const BmpImage &sprites)
-{
-    std::string rows;
-    for (int y = 0; y < 9; y++) {
-        for (int x = 0; x < 9; x++) {
-            char best = '?';
-            double bestMismatch = 0.15;
-            for (int c = 0; c < 8; c++) {
-                const double m = Mismatch(s, 132 + 24 * x + 2, 27 + 24 * y + 2, sprites, 1 + 25 * c + 2, 98, 20, 20);
-                if (m < bestMismatch) {
-                    bestMismatch = m;
-                    best = c ? char('0' + c) : '.';
-                }
-            }
-            rows += best;
-        }
-        rows += '\n';
-    }
-    return rows;
-}
-
-std::string QueueRead(const Screen &s, const BmpImage &sprites)
-{
-    std::string queue;
-    for (int i = 0; i < 3; i++) {
-        char seen = '?';
-        for (int c = 1; c <= 7; c++)
-            if (Mismatch(s, 240 + 16 * i, 4, sprites, 1 + 12 * c, 121, 11, 10) < 0.05)
-                seen = char('0' + c);
-        queue += seen;
-    }
-    return queue;
-}
-
-// The cell whose frame's top and left lines are all of one grey.
-std::optional<std::pair<int, int>> CursorFind(const Screen &s)
-{
-    for (int cy = 0; cy < 9; cy++) {
-        for (int cx = 0; cx < 9; cx++) {
-            const int px = 132 + 24 * cx, py = 27 + 24 * cy;
-            const unsigned char *first = s.At(px, py);
-            bool frame = first[0] == first[2] && std::abs(int(first[0]) - int(first[1])) <= 6;
-            for (int i = 0; i < 24 && frame; i++) {
-                const std::array<unsigned char, 3> f = {first[0], first[1], first[2]};
-                frame = Near(s.At(px + i, py), f) && Near(s.At(px, py + i), f);
-            }
-            if (frame)
-                return std::pair{cx, cy};
-        }
-    }
-    return std::nullopt;
+    for (int y = 60; y < 245; y += 8)
+        for (int x = 0; x < 480; x += 8, all++)
+            off += !Near(screen.At(x0 + x, y0 + y), g_Art.title.At(x, y));
+    return off < all / 50;
 }
 
 } // namespace
@@ -124,31 +74,32 @@ int main(int argc, char **argv)
         return 2;
     }
     Screen screen;
-    const BmpImage title = BmpRead(std::string(argv[2]) + "/title.bmp");
-    const BmpImage sprites = BmpRead(std::string(argv[2]) + "/sprites.bmp");
-    if (!ScreenRead(argv[1], screen) || !title.width || !sprites.width) {
+    g_Art.title = BmpRead(std::string(argv[2]) + "/title.bmp");
+    g_Art.sprites = BmpRead(std::string(argv[2]) + "/sprites.bmp");
+    if (!ScreenRead(argv[1], screen) || !g_Art.title.width || !g_Art.sprites.width) {
         std::fprintf(stderr, "pelmora_screen_read: no screen in %s or no bitmaps in %s\n", argv[1], argv[2]);
         return 2;
     }
-    // Where the title picture stands, coarsely first, then at every pixel.
+    // Where the title picture stands, if anywhere.
+    Shot shot = ShotCut(screen, 0, 0);
     bool found = false;
     for (int y = 0; y + 272 <= screen.height && !found; y++) {
         for (int x = 0; x + 480 <= screen.width && !found; x++) {
-            screen.x0 = x;
-            screen.y0 = y;
-            found = TitleShown(screen, title, 8) && TitleShown(screen, title);
+            if (!TitleGlimpsed(screen, x, y))
+                continue;
+            Shot there = ShotCut(screen, x, y);
+            if ((found = TitlePictureShown(there))) {
+                shot = there;
+                std::printf("at %d %d\n", x, y);
+            }
         }
     }
     if (!found)
-        screen.x0 = screen.y0 = 0;
-    if (found)
-        std::printf("at %d %d\n", screen.x0, screen.y0);
-    else
         std::printf("at none\n");
     std::printf("title %d\n", found ? 1 : 0);
-    std::printf("board\n%s", BoardRead(screen, sprites).c_str());
-    std::printf("queue %s\n", QueueRead(screen, sprites).c_str());
-    const auto cursor = CursorFind(screen);
+    std::printf("board\n%s", BoardRead(shot).c_str());
+    std::printf("queue %s\n", QueueRead(shot).c_str());
+    const auto cursor = CursorFind(shot);
     if (cursor)
         std::printf("cursor %d %d\n", cursor->first, cursor->second);
     else
