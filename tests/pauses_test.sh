@@ -15,20 +15,36 @@ xvfb_start || exit 1
 
 (cd "$work/run" && exec strace -f -qq -e trace=nanosleep,clock_nanosleep -o "$work/trace" "$game" </dev/null) &
 pid=$!
+
+# Each pause asked for so far, in milliseconds, in the order asked.
+pauses() {
+  grep -o 'nanosleep(.*{tv_sec=[0-9]*, tv_nsec=[0-9]*}' "$work/trace" |
+    sed 's/.*tv_sec=\([0-9]*\), tv_nsec=\([0-9]*\)}/\1 \2/' |
+    awk '{ printf "%g\n", $1 * 1000 + $2 / 1000000 }'
+}
+# The loop's pauses before the first new ball's, and after the last one's.
+on_title() { pauses | awk '$1 == 100 { exit } $1 == 20 { n++ } END { print n + 0 }'; }
+in_game() { pauses | awk '$1 == 100 { n = 0; b++ } $1 == 20 { n++ } END { print (b >= 3 ? n : 0) }'; }
+# Waits up to 10 s, polling, until the function $1 gives at least $2.
+until_at_least() {
+  local _
+  for _ in $(seq 200); do
+    [ "$("$1")" -ge "$2" ] && return 0
+    sleep 0.05
+  done
+  return 1
+}
+
 window_wait >/dev/null || { kill -9 $pid; echo "0 passed, 1 failed: no window"; exit 1; }
+# A few passes of the title's loop, then a game: its three new balls'
+# pauses and a few passes of its loop, then the power switch.
+until_at_least on_title 3
 xdotool key ctrl
-# The game has started once its three new balls have paused.
-for _ in $(seq 200); do
-  [ "$(grep -c 'tv_nsec=100000000' "$work/trace")" -ge 3 ] && break
-  sleep 0.05
-done
+until_at_least in_game 3
 xdotool key Pause
 status_wait $pid
 
-# Each pause asked for, in milliseconds.
-grep -o 'nanosleep(.*{tv_sec=[0-9]*, tv_nsec=[0-9]*}' "$work/trace" |
-  sed 's/.*tv_sec=\([0-9]*\), tv_nsec=\([0-9]*\)}/\1 \2/' |
-  awk '{ printf "%g\n", $1 * 1000 + $2 / 1000000 }' >"$work/pauses"
+pauses >"$work/pauses"
 count() { grep -cx "$1" "$work/pauses"; }
 passed=0
 failed=0
@@ -38,7 +54,8 @@ expect() { # name, then a test
   if "$@"; then passed=$((passed + 1)); else echo "FAIL: $name"; failed=$((failed + 1)); fi
 }
 expect "ended with 0 (status $STATUS)" test "$STATUS" = 0
-expect "the loop's 20 ms pauses ($(count 20))" test "$(count 20)" -ge 5
+expect "the loop's 20 ms pauses on the title ($(on_title))" test "$(on_title)" -ge 3
+expect "the loop's 20 ms pauses in a game ($(in_game))" test "$(in_game)" -ge 3
 expect "the new balls' 100 ms pauses ($(count 100))" test "$(count 100)" -ge 3
 others=$(grep -vx -e 20 -e 100 "$work/pauses" | sort -n | uniq -c | tr '\n' ' ')
 expect "no pause of another length (${others:-none})" test -z "$others"
