@@ -15,8 +15,10 @@ const path = require("path");
 const WebSocket = require("ws");
 
 // ---- the site, served on 127.0.0.1 -----------------------------------------
-// Besides the site itself: /missing/ lacks the data file, and /damaged/
-// serves a data file whose font bitmap has lost its first bytes.
+// Besides the site itself: /missing/ lacks the data file, /damaged/
+// serves a data file whose font bitmap has lost its first bytes, /broken/
+// a game whose code has lost its second half, and /held/ keeps the data
+// file back until server.release(): the page is still loading the game.
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
 function serve(site) {
@@ -27,20 +29,28 @@ function serve(site) {
   const damaged = Buffer.from(files["pelmora.data"]);
   const at = /"filename":"\/PelmoraData\/font.bmp","start":(\d+)/.exec(files["pelmora.js"].toString());
   damaged.fill(0, Number(at[1]), Number(at[1]) + 16);
+  const broken = files["pelmora.wasm"].subarray(0, files["pelmora.wasm"].length >> 1);
+  const held = [];
   const server = http.createServer((request, response) => {
-    const [, variant, asked] = /^\/(?:(missing|damaged)\/)?([^/?]*)/.exec(request.url);
+    const [, variant, asked] = /^\/(?:(missing|damaged|broken|held)\/)?([^/?]*)/.exec(request.url);
     const name = asked || "index.html";
     let body = files[name];
     if (name === "pelmora.data" && variant === "missing") body = undefined;
     if (name === "pelmora.data" && variant === "damaged") body = damaged;
+    if (name === "pelmora.wasm" && variant === "broken") body = broken;
     if (!body) {
       response.writeHead(404);
       response.end();
       return;
     }
-    response.writeHead(200, { "Content-Type": TYPES[path.extname(name)] || "application/octet-stream" });
-    response.end(body);
+    const answer = () => {
+      response.writeHead(200, { "Content-Type": TYPES[path.extname(name)] || "application/octet-stream" });
+      response.end(body);
+    };
+    if (name === "pelmora.data" && variant === "held") held.push(answer);
+    else answer();
   });
+  server.release = () => { for (const answer of held.splice(0)) answer(); };
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
@@ -68,24 +78,42 @@ async function browserStart() {
   const socket = new WebSocket(address, { perMessageDeflate: false, maxPayload: 1 << 28 });
   await new Promise((resolve, reject) => { socket.on("open", resolve); socket.on("error", reject); });
   let next = 1;
-  const waiting = new Map();
+  const waiting = new Map(), listeners = new Set();
   socket.on("message", (text) => {
     const message = JSON.parse(text);
     if (message.id && waiting.has(message.id)) {
       const { resolve, reject } = waiting.get(message.id);
       waiting.delete(message.id);
-      if (message.error) reject(new Error(JSON.stringify(message.error)));
+      if (message.error) reject(message.error);
       else resolve(message.result);
+    } else if (message.method) {
+      for (const listener of listeners) listener(message);
     }
   });
+  // An error names the call it answers.
   const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
     const id = next++;
-    waiting.set(id, { resolve, reject });
+    waiting.set(id, { resolve, reject: (error) => reject(new Error(method + ": " + JSON.stringify(error))) });
     socket.send(JSON.stringify({ id, method, params, sessionId }));
+  });
+  // The next event of that name in the session, within timeoutMs.
+  const event = (name, sessionId, timeoutMs) => new Promise((resolve, reject) => {
+    const listener = (message) => {
+      if (message.method !== name || message.sessionId !== sessionId) return;
+      listeners.delete(listener);
+      clearTimeout(timer);
+      resolve(message.params);
+    };
+    const timer = setTimeout(() => {
+      listeners.delete(listener);
+      reject(new Error(`no ${name} within ${timeoutMs} ms`));
+    }, timeoutMs);
+    listeners.add(listener);
   });
   const ended = new Promise((resolve) => child.on("exit", resolve));
   return {
     send,
+    event,
     async close() {
       socket.close();
       try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* already gone */ }
@@ -95,26 +123,44 @@ async function browserStart() {
   };
 }
 
-// A fresh page: its own target, with the emulation given set before it loads.
+// A call answered so came while the page was between two documents (a
+// reload or a navigation): a poll takes it as "not yet".
+const between = (e) => /navigated or closed|Cannot find (default )?(execution )?context|context was destroyed/.test(e.message);
+
+// A fresh page: its own target, with the emulation given set before it
+// loads, and loaded. Every document counts the game's frames shown (its
+// full-screen clears) in window.framesShown.
 async function pageOpen(browser, url, { width = 1280, height = 720, touch = false, gamepad = false } = {}) {
   const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
   const send = (method, params) => browser.send(method, params, sessionId);
   await send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: touch });
   if (touch) await send("Emulation.setTouchEmulationEnabled", { enabled: true, maxTouchPoints: 5 });
+  await send("Page.addScriptToEvaluateOnNewDocument", { source: `
+    window.framesShown = 0;
+    (function () { var fill = CanvasRenderingContext2D.prototype.fillRect;
+      CanvasRenderingContext2D.prototype.fillRect = function (x, y, w, h) {
+        if (w === 480 && h === 272) window.framesShown++; return fill.apply(this, arguments); }; })();` });
   if (gamepad) {
-    // A standard gamepad whose buttons the test presses (window.padPress).
+    // A standard gamepad, plugged in by padConnect(). padTap(n) holds
+    // button n for two of the page's frames (it polls on each) and lets
+    // it go for two more; padAxis(n, v) leans axis n.
     await send("Page.addScriptToEvaluateOnNewDocument", { source: `
       (function () {
         var buttons = []; for (var i = 0; i < 17; i++) buttons.push({ pressed: false, value: 0 });
         var pad = { id: "test pad", index: 0, connected: true, mapping: "standard", axes: [0, 0, 0, 0], buttons: buttons };
-        navigator.getGamepads = function () { return [pad]; };
-        window.padPress = function (n, down) { buttons[n] = { pressed: down, value: down ? 1 : 0 }; };
+        var pads = [];
+        navigator.getGamepads = function () { return pads; };
+        var frames = function (n) { return new Promise(function (r) {
+          (function one() { n-- > 0 ? requestAnimationFrame(one) : r(); })(); }); };
+        window.padConnect = function () { pads = [pad]; return frames(2); };
+        window.padPress = function (n, down) { buttons[n] = { pressed: down, value: down ? 1 : 0 }; return frames(2); };
+        window.padTap = function (n) { return padPress(n, true).then(function () { return padPress(n, false); }); };
+        window.padAxis = function (n, v) { pad.axes[n] = v; return frames(2); };
       })();` });
   }
   await send("Page.enable");
   await send("Runtime.enable");
-  await send("Page.navigate", { url });
   const page = {
     send,
     async evaluate(expression) {
@@ -122,13 +168,26 @@ async function pageOpen(browser, url, { width = 1280, height = 720, touch = fals
       if (exceptionDetails) throw new Error(expression + ": " + JSON.stringify(exceptionDetails));
       return result.value;
     },
+    // Runs action, which reloads the page or leaves it, and waits for the
+    // next document's load.
+    async loaded(action) {
+      const load = browser.event("Page.loadEventFired", sessionId, 30000);
+      try { await action(); } catch (e) { if (!between(e)) throw e; }
+      await load;
+    },
     // The canvas's 480x272 pixels, RGBA; null while the page has none.
     async shot() {
-      const data = await page.evaluate(`(() => { const c = document.getElementById("canvas");
-        if (!c) return null;
-        const d = c.getContext("2d").getImageData(0, 0, 480, 272).data; let s = "";
-        for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
-        return btoa(s); })()`);
+      let data;
+      try {
+        data = await page.evaluate(`(() => { const c = document.getElementById("canvas");
+          if (!c) return null;
+          const d = c.getContext("2d").getImageData(0, 0, 480, 272).data; let s = "";
+          for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+          return btoa(s); })()`);
+      } catch (e) {
+        if (between(e)) return null;
+        throw e;
+      }
       if (data === null) return null;
       const bytes = Buffer.from(data, "base64");
       return { at: (x, y) => [bytes[(y * 480 + x) * 4], bytes[(y * 480 + x) * 4 + 1], bytes[(y * 480 + x) * 4 + 2]] };
@@ -149,16 +208,28 @@ async function pageOpen(browser, url, { width = 1280, height = 720, touch = fals
     async untilPage(expression, timeoutMs = 15000) {
       const end = Date.now() + timeoutMs;
       do {
-        if (await page.evaluate(`(() => { try { return ${expression}; } catch (e) { return false; } })()`)) return true;
+        try {
+          if (await page.evaluate(`(() => { try { return ${expression}; } catch (e) { return false; } })()`)) return true;
+        } catch (e) {
+          if (!between(e)) throw e;
+        }
         await new Promise((r) => setTimeout(r, 50));
       } while (Date.now() < end);
       return false;
     },
-    // A key as the keyboard sends it: down, then up.
-    async key(name) {
+    // Until the game has shown some more frames: whatever it was given
+    // before has been handled.
+    async settle(frames = 3) {
+      const from = await page.evaluate("window.framesShown");
+      return page.untilPage(`window.framesShown >= ${from + frames}`, 5000);
+    },
+    // A key as the keyboard sends it: down, then up. typed: with its
+    // character too, as a page's button takes it.
+    async key(name, typed = false) {
       const k = KEYS[name];
-      for (const type of ["rawKeyDown", "keyUp"]) {
-        await send("Input.dispatchKeyEvent", { type, windowsVirtualKeyCode: k[0], nativeVirtualKeyCode: k[0],
+      const down = typed ? { type: "keyDown", text: k[4] } : { type: "rawKeyDown" };
+      for (const type of [down, { type: "keyUp" }]) {
+        await send("Input.dispatchKeyEvent", { ...type, windowsVirtualKeyCode: k[0], nativeVirtualKeyCode: k[0],
                                                key: k[1], code: k[2], location: k[3] });
       }
     },
@@ -171,15 +242,16 @@ async function pageOpen(browser, url, { width = 1280, height = 720, touch = fals
     },
     close: () => browser.send("Target.closeTarget", { targetId }),
   };
+  await page.loaded(() => send("Page.navigate", { url }));
   return page;
 }
 
-// keyCode, key, code, location
+// keyCode, key, code, location, and the character typed
 const KEYS = {
   Left: [37, "ArrowLeft", "ArrowLeft", 0], Right: [39, "ArrowRight", "ArrowRight", 0],
   Up: [38, "ArrowUp", "ArrowUp", 0], Down: [40, "ArrowDown", "ArrowDown", 0],
-  space: [32, " ", "Space", 0], ctrl: [17, "Control", "ControlLeft", 1], alt: [18, "Alt", "AltLeft", 1],
-  Return: [13, "Enter", "Enter", 0], Escape: [27, "Escape", "Escape", 0], Pause: [19, "Pause", "Pause", 0],
+  space: [32, " ", "Space", 0, " "], ctrl: [17, "Control", "ControlLeft", 1], alt: [18, "Alt", "AltLeft", 1],
+  Return: [13, "Enter", "Enter", 0, "\r"], Escape: [27, "Escape", "Escape", 0], Pause: [19, "Pause", "Pause", 0],
 };
 
 // ---- what the canvas shows, against the game's bitmaps ---------------------
@@ -284,29 +356,140 @@ function check(name, ok, detail = "") {
   else { failed++; console.log("FAIL: " + name + (detail ? ": " + detail : "")); }
 }
 const said = (page) => page.evaluate('document.getElementById("said").textContent');
+const endShown = 'document.getElementById("said").textContent.includes("The game has ended")';
+const cursorAt = (cell) => (s) => cursorFind(s) === cell;
 // The canvas's own size and the size the page shows it at.
 const shownSize = `(() => { const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
   return c.width + "x" + c.height + " shown " + r.width + "x" + r.height; })()`;
 
-async function tests(browser, base) {
-  // Keys: the title, a deal, the cursor, back to the title; no scrolling.
+// Every key the game reads, pressed on a page scrolled halfway down: each
+// does what the game does with it, and none scrolls the page or does what
+// the browser would do with it.
+const KEY_TABLE = [
+  ["space", "on the title deals", (page) => page.until(dealt)],
+  ["Right", "moves the cursor right", (page) => page.until(cursorAt("5,4"), 3000)],
+  ["Down", "moves the cursor down", (page) => page.until(cursorAt("5,5"), 3000)],
+  ["Left", "moves the cursor left", (page) => page.until(cursorAt("4,5"), 3000)],
+  ["Up", "moves the cursor up", (page) => page.until(cursorAt("4,4"), 3000)],
+  ["Escape", "in a game goes back to the title", (page) => page.until(titleShown)],
+  ["ctrl", "on the title deals", (page) => page.until(dealt)],
+  ["Return", "in a game goes back to the title", (page) => page.until(titleShown)],
+  ["alt", "on the title deals", (page) => page.until(dealt)],
+];
+
+// Each key of the table on a page scrolled halfway down: it neither
+// scrolls the page nor has its default action, and does what the table
+// says (when it says).
+async function keysCheck(page, how, table) {
+  await page.evaluate(`document.body.style.minHeight = "300vh"; window.keyDefaults = {};
+    addEventListener("keydown", (e) => { keyDefaults[e.code] = e.defaultPrevented; })`);
+  for (const [key, what, done] of table) {
+    const scrolled = await page.evaluate("scrollTo(0, 300), document.scrollingElement.scrollTop");
+    check(`${how}: the page can scroll`, scrolled === 300, scrolled);
+    await page.key(key);
+    if (done) check(`${how}: ${key} ${what}`, await done(page), boardRead(page.last));
+    const after = await page.evaluate(`[document.scrollingElement.scrollTop, keyDefaults[${JSON.stringify(KEYS[key][2])}]]`);
+    check(`${how}: ${key} does not scroll the page`, after[0] === 300, after[0]);
+    check(`${how}: ${key} has no default action`, after[1] === true, after[1]);
+  }
+  await page.evaluate('document.body.style.minHeight = ""; scrollTo(0, 0)');
+}
+
+// The end: "Play again" has the keyboard, and the key given on it plays again.
+async function endCheck(page, key) {
+  check("the end: Play again has the focus", await page.evaluate('document.activeElement.textContent === "Play again"'));
+  const reloaded = await page.loaded(() => page.key(key, true)).then(() => true, () => false);
+  check(`the end: ${key} on Play again reloads the page`, reloaded);
+  check(`the end: ${key} on Play again shows the title again`, reloaded && await page.until(titleShown, 20000));
+}
+
+// The handheld's buttons, on the screen or a gamepad, each pressed twice
+// and judged by what the game shows: A, B and X start a game on the title,
+// SELECT and START go back to it, each arrow moves the cursor a cell.
+const STEPS = { up: [0, -1], down: [0, 1], left: [-1, 0], right: [1, 0] };
+
+async function buttonsCheck(page, how, press) {
+  for (const face of ["a", "b", "x"]) {
+    for (const back of ["select", "start"]) {
+      await press(face);
+      check(`${how}: ${face} on the title starts a game`, await page.until(dealt));
+      await press(back);
+      check(`${how}: ${back} in a game goes back to the title`, await page.until(titleShown));
+    }
+  }
+  await press("a");
+  check(`${how}: a starts a game`, await page.until(dealt));
+  let at = [4, 4];
+  for (const [button, [dx, dy]] of Object.entries(STEPS)) {
+    for (const time of ["once", "twice"]) {
+      at = [at[0] + dx, at[1] + dy];
+      await press(button);
+      check(`${how}: ${button} pressed ${time} takes the cursor to ${at}`, await page.until(cursorAt(String(at)), 3000),
+            cursorFind(page.last));
+    }
+  }
+}
+
+// The standard gamepad's buttons and its left stick (axis, lean) as the page maps them.
+const PAD_BUTTONS = { a: 0, b: 1, x: 2, select: 8, start: 9, up: 12, down: 13, left: 14, right: 15 };
+const PAD_STICK = { up: [1, -1], down: [1, 1], left: [0, -1], right: [0, 1] };
+
+// Windows: width, height, touch, and the size the canvas is shown at:
+// the largest whole multiple of 480x272 that leaves room for the text
+// under it, or for the drawn buttons beside or under it; where not even
+// 480x272 fits (null), smaller, in the game's proportions.
+const FIT_TABLE = [
+  [1280, 720, false, "960x544"], [1400, 800, false, "960x544"], [1920, 1080, false, "1440x816"],
+  [2000, 1200, false, "1920x1088"], [800, 420, false, "480x272"], [960, 600, false, "480x272"], [960, 640, false, "960x544"], [400, 300, false, null],
+  [412, 840, true, null], [768, 1024, true, "480x272"], [1080, 1920, true, "960x544"],
+  [840, 412, true, "480x272"], [1280, 800, true, "480x272"], [1920, 1080, true, "1440x816"], [740, 360, true, null],
+];
+
+async function fitCheck(page, touch) {
+  for (const [width, height, inTouch, size] of FIT_TABLE) {
+    if (inTouch !== touch) continue;
+    const name = `${width}x${height}${touch ? ", touch" : ""}`;
+    await page.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: touch });
+    // The resize reaches the page before its next frame is drawn.
+    check(`${name}: the window takes its size`, await page.untilPage(`innerWidth === ${width} && innerHeight === ${height}`, 5000));
+    await page.evaluate("new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))");
+    const shown = await page.evaluate(shownSize);
+    if (size) {
+      check(`${name}: the canvas is shown at ${size}`, shown === `480x272 shown ${size}`, shown);
+    } else {
+      const [w, h] = shown.split(" ")[2].split("x").map(Number);
+      check(`${name}: the canvas is shown smaller, in the game's proportions`, w < 480 && Math.abs(h - w * 272 / 480) < 1, shown);
+    }
+    // What else is on the page stays off the picture, and everything is
+    // inside the window.
+    const faults = await page.evaluate(`(() => {
+      const inside = (r) => r.left >= 0 && r.top >= 0 && r.right <= innerWidth + 0.5 && r.bottom <= innerHeight + 0.5;
+      const meet = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const canvas = document.getElementById("canvas").getBoundingClientRect(), faults = [];
+      if (!inside(canvas)) faults.push("the canvas leaves the window");
+      for (const e of document.querySelectorAll("#pad button, #help, #said")) {
+        const r = e.getBoundingClientRect();
+        if (e.offsetParent === null || r.height === 0) continue;
+        const what = e.getAttribute("data-button") || e.id;
+        if (!inside(r)) faults.push(what + " leaves the window");
+        if (meet(r, canvas)) faults.push(what + " covers the canvas");
+      }
+      return faults.join("; "); })()`);
+    check(`${name}: nothing covers the canvas or leaves the window`, faults === "", faults);
+  }
+}
+
+async function tests(browser, base, server) {
+  // Keys: the title, every key on a page that can scroll, a turn played,
+  // the end, and Space on "Play again".
   {
     const page = await pageOpen(browser, base, { width: 800, height: 420 });
     check("the title appears", await page.until(titleShown, 20000));
     check("the canvas is the game's 480x272, shown 1:1 in 800x420",
           await page.evaluate(shownSize) === "480x272 shown 480x272");
-    // A page taller than the window, which keys could scroll.
-    await page.evaluate('document.body.style.minHeight = "300vh"');
-    check("the page could scroll", await page.evaluate("document.scrollingElement.scrollHeight > innerHeight"));
-    await page.key("space");
-    check("Space deals three balls and three colours", await page.until(dealt), boardRead(page.last));
-    check("the cursor starts in the middle", await page.until((s) => cursorFind(s) === "4,4", 3000));
-    await page.keys("Right", "Down");
-    check("the arrows move the cursor", await page.until((s) => cursorFind(s) === "5,5", 3000));
-    await page.keys("Right", "Right", "Right", "Right");
-    check("the cursor wraps at the edge", await page.until((s) => cursorFind(s) === "0,5", 3000));
-    check("Space and the arrows do not scroll the page", await page.evaluate("document.scrollingElement.scrollTop") === 0);
-    await page.evaluate('document.body.style.minHeight = ""');
+    await keysCheck(page, "in play", KEY_TABLE);
+    await page.keys("Right", "Down", "Right", "Right", "Right", "Right");
+    check("the cursor wraps at the edge", await page.until(cursorAt("0,5"), 3000), cursorFind(page.last));
     // A turn as a player plays it: a ball moved as far as it goes, then
     // three new balls from the queue.
     const board = boardRead(page.last), queue = queueRead(page.last);
@@ -327,79 +510,99 @@ async function tests(browser, base) {
     await page.key("Escape");
     check("Escape returns to the title", await page.until(titleShown));
     await page.key("Pause");
-    check("Pause on the title ends the game", await page.untilPage('document.getElementById("said").textContent.includes("The game has ended")'));
+    check("Pause on the title ends the game", await page.untilPage(endShown));
+    await endCheck(page, "space");
     await page.close();
   }
-  // Return on the title ends; "Play again" plays again, in a window whose
-  // size takes the canvas at 2x.
+  // Return on the title ends; Return on "Play again" plays again; the
+  // canvas fitted to windows of many sizes.
   {
     const page = await pageOpen(browser, base);
     check("the title appears at 1280x720", await page.until(titleShown, 20000));
-    check("shown at 960x544 in 1280x720", await page.evaluate(shownSize) === "480x272 shown 960x544");
-    await page.send("Emulation.setDeviceMetricsOverride", { width: 700, height: 500, deviceScaleFactor: 1, mobile: false });
-    check("re-fitted to 480x272 in 700x500", await page.untilPage(shownSize + ' === "480x272 shown 480x272"', 5000));
     await page.key("Return");
-    check("Return on the title shows the end", await page.untilPage('document.getElementById("said").textContent.includes("The game has ended")'));
-    await page.evaluate('document.querySelector("#said button").click()');
-    check("Play again shows the title again", await page.until(titleShown, 20000));
+    check("Return on the title shows the end", await page.untilPage(endShown));
+    await endCheck(page, "Return");
     await page.key("ctrl");
     check("and plays: Left Ctrl deals", await page.until(dealt));
     check("without touch, no buttons show", await page.evaluate('document.querySelector("[data-button=a]").offsetParent === null'));
+    await fitCheck(page, false);
     await page.close();
   }
-  // Touch: the buttons show, and tapping A starts a game.
-  {
-    const page = await pageOpen(browser, base, { width: 412, height: 840, touch: true });
-    check("touch: the title appears", await page.until(titleShown, 20000));
+  // Touch, on a phone held upright and sideways: the nine buttons show,
+  // each works twice, and the canvas fits beside them.
+  for (const [how, width, height] of [["touch, upright", 412, 840], ["touch, sideways", 840, 412]]) {
+    const page = await pageOpen(browser, base, { width, height, touch: true });
+    check(`${how}: the title appears`, await page.until(titleShown, 20000));
     const shown = await page.evaluate('[...document.querySelectorAll("[data-button]")].map((b) => b.offsetParent !== null && b.getAttribute("data-button")).join(" ")');
-    check("touch: all nine buttons show", shown.split(" ").sort().join(" ") === "a b down left right select start up x", shown);
-    await page.tap("a");
-    check("touch: tapping A starts a game", await page.until(dealt));
-    await page.tap("right");
-    check("touch: tapping right moves the cursor", await page.until((s) => cursorFind(s) === "5,4", 3000));
-    await page.tap("select");
-    check("touch: tapping SELECT returns to the title", await page.until(titleShown));
+    check(`${how}: all nine buttons show`, shown.split(" ").sort().join(" ") === "a b down left right select start up x", shown);
+    await buttonsCheck(page, how, (button) => page.tap(button));
+    if (width < height) await fitCheck(page, true);
     await page.close();
   }
-  // A standard gamepad: button 0 starts a game, the D-pad moves the cursor.
+  // A standard gamepad: plugged in at rest it does nothing; its buttons and
+  // its left stick each work twice; a held button is one press.
   {
     const page = await pageOpen(browser, base, { gamepad: true });
     check("gamepad: the title appears", await page.until(titleShown, 20000));
-    await page.evaluate("padPress(0, true)");
-    check("gamepad: button 0 starts a game", await page.until(dealt));
-    await page.evaluate("padPress(0, false)");
-    await page.evaluate("padPress(14, true)");
-    check("gamepad: the D-pad's left moves the cursor, once while held", await page.until((s) => cursorFind(s) === "3,4", 3000));
-    await page.evaluate("new Promise((r) => setTimeout(r, 300))");
-    check("gamepad: a held button is one press", cursorFind(await page.shot()) === "3,4");
-    await page.evaluate("padPress(14, false)");
+    await page.key("space");
+    check("gamepad: Space deals before it is plugged in", await page.until(dealt));
+    await page.evaluate("padConnect()");
+    check("gamepad: the game goes on once it is plugged in", await page.settle());
+    check("gamepad: plugged in with its stick at rest, it moves nothing",
+          await page.until((s) => cursorFind(s) !== null, 3000) && cursorFind(page.last) === "4,4", cursorFind(page.last));
+    await page.evaluate(`padTap(${PAD_BUTTONS.select})`);
+    check("gamepad: SELECT goes back to the title", await page.until(titleShown));
+    await buttonsCheck(page, "gamepad", (button) => page.evaluate(`padTap(${PAD_BUTTONS[button]})`));
+    let at = [4, 4];
+    for (const [direction, [axis, lean]] of Object.entries(PAD_STICK)) {
+      for (const time of ["once", "twice"]) {
+        at = axis ? [at[0], at[1] + lean] : [at[0] + lean, at[1]];
+        await page.evaluate(`padAxis(${axis}, ${lean}).then(() => padAxis(${axis}, 0))`);
+        check(`gamepad: the stick leant ${direction} ${time} takes the cursor to ${at}`,
+              await page.until(cursorAt(String(at)), 3000), cursorFind(page.last));
+      }
+    }
+    await page.evaluate(`padPress(${PAD_BUTTONS.left}, true)`);
+    check("gamepad: a held left moves the cursor", await page.until(cursorAt("3,4"), 3000), cursorFind(page.last));
+    check("gamepad: and goes on showing frames", await page.settle(10));
+    check("gamepad: a held button is one press", await page.until((s) => cursorFind(s) !== null, 3000) &&
+          cursorFind(page.last) === "3,4", cursorFind(page.last));
+    await page.evaluate(`padPress(${PAD_BUTTONS.left}, false)`);
     await page.close();
   }
-  // When it cannot start, the page says why.
-  for (const [variant, words] of [["missing", "could not start"], ["damaged", "a bitmap in its data is missing or damaged"]]) {
+  // While the game loads, its keys do not scroll the page either.
+  {
+    const page = await pageOpen(browser, base + "held/", { width: 800, height: 420 });
+    check("loading: the page says so", await said(page) === "Loading…", JSON.stringify(await said(page)));
+    await keysCheck(page, "loading", Object.keys(KEYS).map((key) => [key]));
+    server.release();
+    check("loading: the title appears once the data comes", await page.until(titleShown, 20000));
+    check("loading: and the page no longer says so", await page.untilPage('document.getElementById("said").textContent === ""', 5000));
+    await page.close();
+  }
+  // When it cannot start, or its code stops, the page says why.
+  for (const [variant, words] of [["missing", "could not start"], ["damaged", "a bitmap in its data is missing or damaged"],
+                                  ["broken", "it stopped"]]) {
     const page = await pageOpen(browser, base + variant + "/");
-    check(`${variant} data: the page says "${words}"`,
+    check(`${variant} ${variant === "broken" ? "code" : "data"}: the page says "${words}"`,
           await page.untilPage(`document.getElementById("said").textContent.includes(${JSON.stringify(words)})`), await said(page));
     await page.close();
   }
 }
 
 // ---- the benchmark: frames and the main thread's busy time ----------------
-// Frames are the game's full-screen clears, one a composed frame.
+// Frames are the game's full-screen clears (window.framesShown).
 async function bench(browser, base) {
   const page = await pageOpen(browser, base);
-  await page.evaluate(`(() => { window.frames_ = 0; const fill = CanvasRenderingContext2D.prototype.fillRect;
-    CanvasRenderingContext2D.prototype.fillRect = function (x, y, w, h) {
-      if (w === 480 && h === 272) window.frames_++; return fill.apply(this, arguments); }; })()`);
   await page.send("Performance.enable");
   if (!(await page.until(titleShown, 20000))) throw new Error("no title");
   const measure = async (seconds, during) => {
     const busy = async () => (await page.send("Performance.getMetrics")).metrics.find((m) => m.name === "TaskDuration").value;
-    const frames0 = await page.evaluate("window.frames_"), busy0 = await busy(), t0 = Date.now();
+    const frames0 = await page.evaluate("window.framesShown"), busy0 = await busy(), t0 = Date.now();
     const end = t0 + seconds * 1000;
     while (Date.now() < end) { if (during) await during(); await new Promise((r) => setTimeout(r, 100)); }
     const wall = (Date.now() - t0) / 1000;
-    return { fps: ((await page.evaluate("window.frames_")) - frames0) / wall, busy: ((await busy()) - busy0) / wall };
+    return { fps: ((await page.evaluate("window.framesShown")) - frames0) / wall, busy: ((await busy()) - busy0) / wall };
   };
   const title = await measure(5);
   await page.key("space");
@@ -424,7 +627,7 @@ async function bench(browser, base) {
   const browser = await browserStart();
   try {
     if (benchmark) await bench(browser, base);
-    else await tests(browser, base);
+    else await tests(browser, base, server);
   } catch (e) {
     failed++;
     console.log("FAIL: " + e.stack);
