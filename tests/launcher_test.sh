@@ -37,7 +37,8 @@ check() { # name, then a command that must succeed
 # The stand-in: writes its arguments, working directory and SDL's hints
 # to report, says "ready" once it can take signals, and ends with
 # $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal: on SIGTERM
-# it writes TERM and ends with 0, as the game does; SIGHUP ends it.
+# it writes TERM and ends with 0, as the game does; SIGHUP ends it. With
+# STAND_IN_KILL=SIGNAL it kills itself with that signal.
 stand_in() {
   cat >"$game" <<EOF
 #!/bin/sh
@@ -50,6 +51,7 @@ stand_in() {
 } >"$work/report"
 trap 'echo TERM >>"$work/report"; exit 0' TERM
 : >"$work/ready"
+[ -z "\${STAND_IN_KILL:-}" ] || { trap - TERM; kill -s "\$STAND_IN_KILL" \$\$; }
 [ "\${STAND_IN_WAIT:-0}" = 1 ] || exit "\${STAND_IN_STATUS:-0}"
 while :; do sleep 0.05; done
 EOF
@@ -149,15 +151,32 @@ check "PELMORA_SDL=classic: classic SDL" report "libraries:unset"
 check "PELMORA_SDL=classic: not warned" silent err
 
 # ---- signals ------------------------------------------------------------------------
-# The launcher waits for the game; what a signal to it does to the game.
-waited() { # the launcher's pid: its status when it has ended, within 10 s
+# The launcher waits for the game; what a signal to it does to the game,
+# and how it ends, as its parent (a shell, a desktop) sees it: "exit N"
+# or "signal NAME".
+watched() { # the command, run in the background; its pid in $work/pid, how it ended in $work/ended
+  rm -f "$work/pid" "$work/ended"
+  perl -MPOSIX -e '
+    my $pid = fork // die; if (!$pid) { exec { $ARGV[0] } @ARGV; exit 127 }
+    open my $f, ">", $ENV{WATCH_PID} or die; print $f $pid; close $f;
+    waitpid $pid, 0; my $s = $?;
+    open $f, ">", $ENV{WATCH_ENDED};
+    print $f WIFSIGNALED($s) ? "signal " . WTERMSIG($s) : "exit " . WEXITSTATUS($s); close $f;' "$@" &
+}
+ended() { # waits up to 10 s for the watched command's end; prints it, as "exit N" or "signal NAME"
   local i
   for i in $(seq 200); do
-    kill -0 "$1" 2>/dev/null || break
+    [ -s "$work/ended" ] && break
     sleep 0.05
   done
-  kill -9 "$1" 2>/dev/null
-  wait "$1"
+  if [ ! -s "$work/ended" ]; then
+    kill -9 "$(cat "$work/pid")" 2>/dev/null
+    echo "still running after 10 s"
+    return
+  fi
+  read -r how n <"$work/ended"
+  [ "$how" = signal ] && n=$(kill -l "$n")
+  echo "$how $n"
 }
 ready() {
   local i
@@ -168,22 +187,48 @@ ready() {
   return 1
 }
 none_left() { ! pgrep -f "$work/tree" >/dev/null; }
-for c in "TERM|0|TERM" "INT|0|TERM" "HUP|129|"; do
-  IFS='|' read -r signal status seen <<<"$c"
+export WATCH_PID=$work/pid WATCH_ENDED=$work/ended
+ulimit -c 0
+# signal to the launcher | how it ends | what the game got
+for c in "TERM|exit 0|TERM" "INT|exit 0|TERM" "HUP|signal HUP|"; do
+  IFS='|' read -r signal end seen <<<"$c"
   rm -f "$work/report" "$work/ready"
   # Started in the background, the launcher would ignore SIGINT, as
   # from a terminal it does not.
-  STAND_IN_WAIT=1 env --default-signal=INT "$launcher" </dev/null >"$work/out" 2>"$work/err" &
-  pid=$!
+  STAND_IN_WAIT=1 watched env --default-signal=INT "$launcher" </dev/null >"$work/out" 2>"$work/err"
   check "SIG$signal: the game started" ready
-  kill -"$signal" "$pid"
-  waited "$pid" 2>/dev/null # bash would say "Hangup"
-  check "SIG$signal: the launcher ends with $status" test $? -eq "$status"
+  kill -"$signal" "$(cat "$work/pid")"
+  how=$(ended)
+  check "SIG$signal: the launcher ends with $end ($how)" test "$how" = "$end"
   if [ -n "$seen" ]; then
     check "SIG$signal: the game got SIG$seen" report "$seen"
   fi
   check "SIG$signal: nothing left behind" none_left
+  wait
 done
+# A game killed by a signal: the launcher ends by the same one.
+for signal in SEGV KILL ABRT; do
+  STAND_IN_KILL=$signal watched "$launcher" </dev/null >"$work/out" 2>"$work/err"
+  how=$(ended)
+  check "game killed by SIG$signal: the launcher ends by it too ($how)" test "$how" = "signal $signal"
+  wait
+done
+# A signal that comes while the launcher is still starting the game, before
+# it knows the game's pid: strace sends it SIGTERM as it takes a copy of
+# its input for the game, just before it starts the game. The game still
+# ends, as it would have ended had the signal come later.
+STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=dup2,dup3,clone,clone3,fork,vfork \
+  -e inject=dup2,dup3:signal=TERM:when=1 "$launcher" </dev/null >"$work/out" 2>"$work/err"
+how=$(ended)
+check "SIGTERM while starting: the signal came before the game was started" \
+  awk '/^dup[23]\(0, 3/ { copied = 1; next }
+    copied && /^(--- SIGTERM|clone|fork|vfork)/ { ok = /^--- SIGTERM/; exit }
+    END { exit !ok }' "$work/strace"
+check "SIGTERM while starting: the launcher ends by it or with 0 ($how)" \
+  sh -c "[ '$how' = 'exit 0' ] || [ '$how' = 'signal TERM' ]"
+check "SIGTERM while starting: nothing left behind" none_left
+pkill -9 -f "$work/tree"
+wait
 
 # ---- a launcher that cannot find its game ----------------------------------------------
 chmod -x "$game"
