@@ -2,12 +2,16 @@
 # What a player or a packager gets, checked by each format's own validator:
 # an installed copy (cmake --install into a prefix) and the Debian package
 # (cpack -G DEB), then the game started from the package's extracted root
-# and a launcher copied away from its game.
+# and a launcher copied away from its game, and the menu entry of each run
+# as a menu runs it, by a user who is not root, on a virtual display.
 #   package_test.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")
+. "$(dirname "$0")/xsession.sh"
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'xvfb_stop; rm -rf "$work"' EXIT
+# Others reach the trees in here, as they reach an installed game.
+chmod 755 "$work"
 failures=0
 passed=0
 
@@ -30,12 +34,22 @@ png_size() {
   od -An -tu1 -j16 -N8 "$1" | awk '{ printf "%dx%d", $3 * 256 + $4, $7 * 256 + $8 }'
 }
 
+# quiet COMMAND...: succeeds when the command does and prints nothing at
+# all; what it printed goes to the error output.
+quiet() {
+  local said
+  said=$("$@" 2>&1) && [ -z "$said" ] && return 0
+  printf '%s\n' "$said" >&2
+  return 1
+}
+
 # The menu entry, the software centre's metadata, the manual page and the
-# icons of an installed tree rooted at $1 (its share/ directory).
+# icons of an installed tree rooted at $1 (its share/ directory). The
+# validators' warnings and hints count as their errors do.
 validate_tree() {
   local share=$1 where=$2 size sizes=0
-  check "$where: desktop entry" desktop-file-validate "$share/applications/pelmora.desktop"
-  check "$where: metainfo" appstreamcli validate --no-net --no-color "$share"/metainfo/*.metainfo.xml
+  check "$where: desktop entry" quiet desktop-file-validate "$share/applications/pelmora.desktop"
+  check "$where: metainfo" appstreamcli validate --no-net --no-color --strict "$share"/metainfo/*.metainfo.xml
   check "$where: manual page" man --warnings -l "$share/man/man6/pelmora.6.gz"
   for size in 16 32 48 64 128 256; do
     if [ "$(png_size "$share/icons/hicolor/${size}x$size/apps/pelmora.png")" = "${size}x$size" ]; then
@@ -45,11 +59,46 @@ validate_tree() {
   check "$where: icons in six sizes" test "$sizes" -eq 6
 }
 
+# The menu entry as a menu starts it: no terminal, the main category Game,
+# and its Exec= run through PATH (the tree's folder of commands first) by
+# a user who is not root; the game's window opens, and SIGTERM ends it.
+menu_check() { # where, the tree's share/ directory, its folder of commands
+  local where=$1 entry=$2/applications/pelmora.desktop commands=$3 command
+  check "$where: the menu opens no terminal for it" grep -qx 'Terminal=false' "$entry"
+  check "$where: its main category is Game" grep -qE '^Categories=(.*;)?Game;' "$entry"
+  # The command line without the entry's field codes (%f, %u...).
+  command=$(sed -n 's/^Exec=//p' "$entry" | sed 's/ *%[a-zA-Z]//g')
+  check "$where: its command is installed (${command%% *})" \
+    env PATH="$commands:/usr/bin:/bin" sh -c "command -v '${command%% *}'"
+  env -i PATH="$commands:/usr/bin:/bin" HOME=/nonexistent DISPLAY="$DISPLAY" \
+    setpriv --reuid=nobody --regid=nogroup --clear-groups sh -c "exec $command" </dev/null >"$work/menu" 2>&1 &
+  local pid=$!
+  check "$where: run from the menu by a normal user, its window opens" window_wait
+  kill -TERM "$pid" 2>/dev/null
+  status_wait "$pid"
+  check "$where: and it ends on SIGTERM with 0 (status $STATUS)" test "$STATUS" = 0
+  [ "$STATUS" = 0 ] || cat "$work/menu"
+}
+
+# Every folder and command is 0755, every other file 0644: a normal user
+# reads and runs them, and only their owner changes them.
+modes_check() { # where, the tree
+  find "$2" -mindepth 1 \( -type d ! -perm 0755 \) -printf '%m %P\n' -o \
+    \( -type f -perm /111 ! -perm 0755 \) -printf '%m %P\n' -o \( -type f ! -perm /111 ! -perm 0644 \) -printf '%m %P\n' \
+    >"$work/modes"
+  check "$1: the modes a normal user needs" test ! -s "$work/modes"
+  sed 's/^/  mode /' "$work/modes"
+}
+
+xvfb_start || { echo "0 passed, 1 failed: no virtual display"; exit 1; }
+
 # ---- cmake --install into a prefix ---------------------------------------
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 validate_tree "$work/prefix/share" "prefix"
 check "prefix: the layout" test -x "$work/prefix/bin/pelmora" -a -x "$work/prefix/libexec/pelmora/pelmora" \
   -a -f "$work/prefix/share/pelmora/PelmoraData/sprites.bmp" -a -f "$work/prefix/share/doc/pelmora/LICENSE"
+modes_check "prefix" "$work/prefix"
+menu_check "prefix" "$work/prefix/share" "$work/prefix/bin"
 
 # A launcher copied away from its game says what it is missing.
 mkdir "$work/elsewhere"
@@ -70,16 +119,28 @@ check "package: Debian's games layout" test -x "$work/root/usr/games/pelmora" \
   -a -f "$work/root/usr/share/games/pelmora/PelmoraData/font.bmp" \
   -a -f "$work/root/usr/share/doc/pelmora/copyright" \
   -a -f "$work/root/usr/share/doc/pelmora/changelog.Debian.gz"
-check "package: depends on SDL 1.2" sh -c "dpkg-deb -f '$deb' Depends | grep -q libsdl1.2debian"
-check "package: recommends sdl12-compat" sh -c "dpkg-deb -f '$deb' Recommends | grep -qx libsdl1.2-compat"
-# Lintian's errors fail it; its warnings are shown. It warns when run as root.
-if lintian --fail-on error "$deb" >"$work/lintian" 2>&1; then
+modes_check "package" "$work/root"
+check "package: its files belong to root" sh -c "dpkg-deb -c '$deb' | awk '\$2 != \"root/root\" { print; bad = 1 } END { exit bad }'"
+# What a games package declares: field | the pattern its value matches.
+for c in "Section|games" "Priority|optional" "Architecture|$(dpkg --print-architecture)" \
+  "Depends|(.*, )?libc6 \(>= [0-9.]+\)(, .*)?" "Depends|(.*, )?libsdl1.2debian \(>= 1\.2[0-9.]*\)(, .*)?" \
+  "Recommends|libsdl1.2-compat" "Installed-Size|[0-9]+"; do
+  field=${c%%|*} pattern=${c#*|}
+  check "package: $field is $pattern ($(dpkg-deb -f "$deb" "$field"))" \
+    sh -c "dpkg-deb -f '$deb' '$field' | grep -qxE '$pattern'"
+done
+# Lintian's errors and warnings fail it. That the first upload closes no
+# bug concerns only Debian's own archive, where it would close the bug
+# that asks for the package.
+if lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" >"$work/lintian" 2>&1; then
   passed=$((passed + 1))
 else
   echo "FAIL: lintian"
   failures=$((failures + 1))
 fi
+# It warns when run as root.
 grep -v 'running with root privileges' "$work/lintian"
+menu_check "package" "$work/root/usr/share" "$work/root/usr/games"
 
 # The package's launcher starts its own game from the extracted root: it
 # runs until SIGTERM asks it to quit, and then ends with status 0.
