@@ -8,6 +8,7 @@
 # Needs root for the chroot; the downloaded packages are kept in
 # ${PELMORA_DEB_CACHE:-~/.cache/pelmora-deb} for the next run.
 set -u
+. "$(dirname "$0")/../scripts/archive.sh"
 build=$(readlink -f "$1")
 driver=$2
 if [ "$(id -u)" -ne 0 ]; then
@@ -23,7 +24,7 @@ mkdir -p "$cache"
 deb=$(ls "$work"/deb/pelmora_*.deb)
 [ -f "$deb" ] || { echo "0 passed, 1 failed: cpack made no package"; exit 1; }
 
-if ! mmdebstrap --quiet --mode=root --variant=apt \
+if ! mmdebstrap --quiet --mode=root --variant=apt "${ARCHIVE_MMDEBSTRAP[@]}" \
   --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
   --setup-hook="sync-in $cache /var/cache/apt/archives" \
   --customize-hook="copy-in $deb /tmp" \
@@ -31,7 +32,7 @@ if ! mmdebstrap --quiet --mode=root --variant=apt \
   --customize-hook="sync-out /var/cache/apt/archives $cache" \
   bookworm "$work/root" >"$work/log" 2>&1; then
   tail -n 30 "$work/log"
-  echo "0 passed, 1 failed: the package did not install in a clean root"
+  echo "0 passed, 1 failed: $(archive_said "$work/log" || echo "the package did not install in a clean root")"
   exit 1
 fi
 [ -x "$work/root/usr/games/pelmora" ] || { echo "0 passed, 1 failed: no /usr/games/pelmora"; exit 1; }

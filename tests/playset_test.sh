@@ -9,6 +9,7 @@
 # named after scripts/deps, so a changed set makes a new one; the
 # downloaded packages are kept beside it.
 set -u
+. "$(dirname "$0")/../scripts/archive.sh"
 src=$(readlink -f "$1")
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: the clean root needs root"
@@ -30,7 +31,7 @@ root_tar=$cache/root-$key.tar
   flock 9
   [ -f "$root_tar" ] && exit 0
   rm -f "$cache"/root-*.tar
-  mmdebstrap --quiet --mode=root --variant=apt \
+  mmdebstrap --quiet --mode=root --variant=apt "${ARCHIVE_MMDEBSTRAP[@]}" \
     --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
     --setup-hook="sync-in $cache/archives /var/cache/apt/archives" \
     --customize-hook="copy-in $src/scripts/deps /tmp" \
@@ -39,7 +40,7 @@ root_tar=$cache/root-$key.tar
     --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb "$1/tmp/deps"' \
     bookworm "$work/root.tar" >"$work/log" 2>&1 || { tail -n 30 "$work/log"; exit 1; }
   mv "$work/root.tar" "$root_tar"
-) 9>"$cache/lock" || fail "scripts/deps play did not install in a clean root"
+) 9>"$cache/lock" || fail "$(archive_said "$work/log" || echo "scripts/deps play did not install in a clean root")"
 installed=$(tar -tf "$root_tar" | grep -c '^./var/lib/dpkg/info/.*\.list$')
 echo "the play set's root holds $installed packages"
 

@@ -10,6 +10,7 @@
 #                             options of kernel-r1.config on allnoconfig
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
+. "$here/../../scripts/archive.sh"
 cache=${PELMORA_OPK_CACHE:-$HOME/.cache/pelmora-opk}
 mkdir -p "$cache"
 exec 9>"$cache/kernels.lock"
@@ -21,7 +22,7 @@ case ${1:-} in
     if [ ! -f "$debian/vmlinuz" ]; then
       rm -rf "$debian.new"
       mkdir -p "$debian.new"
-      mmdebstrap --quiet --variant=extract --arch=mipsel --include=linux-image-4kc-malta bookworm \
+      mmdebstrap --quiet --variant=extract --arch=mipsel "${ARCHIVE_MMDEBSTRAP[@]}" --include=linux-image-4kc-malta bookworm \
         "$debian.new/root" >&2
       cp "$debian.new"/root/boot/vmlinuz-* "$debian.new/vmlinuz"
       rm -rf "$debian.new/root" "$debian"
@@ -37,8 +38,8 @@ case ${1:-} in
       # it needed installed.
       sudo=
       [ "$(id -u)" -eq 0 ] || sudo=sudo
-      (cd "$sources" && { apt-get download -q linux-source-6.1 || { $sudo apt-get update -q &&
-        apt-get download -q linux-source-6.1; }; } >&2)
+      (cd "$sources" && { apt-get "${ARCHIVE_APT[@]}" download -q linux-source-6.1 ||
+        { $sudo apt-get "${ARCHIVE_APT[@]}" update -q && apt-get "${ARCHIVE_APT[@]}" download -q linux-source-6.1; }; } >&2)
     fi
     deb=$(ls "$sources"/linux-source-6.1_*.deb | tail -n1)
     key=$( (basename "$deb"; grep -v '^#' "$here/kernel-r1.config") | sha256sum | cut -c1-16)

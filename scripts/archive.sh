@@ -1,0 +1,14 @@
+# Sourced by the scripts and tests that fetch from Debian's package
+# archive. apt tries each download a few times before it gives up, and a
+# download that still fails is told in one line by archive_said.
+ARCHIVE_APT=(-o Acquire::Retries=5)
+ARCHIVE_MMDEBSTRAP=(--aptopt='Acquire::Retries "5"')
+
+# archive_said LOG: prints the line of LOG that says which download failed
+# and succeeds, or prints nothing and fails when none did.
+archive_said() {
+  local line
+  line=$(grep -m1 -iE 'failed to fetch|unable to fetch|download failed|apt-get update .*failed|temporary failure resolving|could not resolve' \
+    "$1") || return 1
+  echo "a download from the package archive failed: $line"
+}
