@@ -34,10 +34,10 @@ root_tar=$cache/root-$key.tar
   mmdebstrap --quiet --mode=root --variant=apt "${ARCHIVE_MMDEBSTRAP[@]}" \
     --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
     --setup-hook="sync-in $cache/archives /var/cache/apt/archives" \
-    --customize-hook="copy-in $src/scripts/deps /tmp" \
+    --customize-hook="copy-in $src/scripts/deps $src/scripts/archive.sh /tmp" \
     --customize-hook='chroot "$1" /tmp/deps play' \
     --customize-hook="sync-out /var/cache/apt/archives $cache/archives" \
-    --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb "$1/tmp/deps"' \
+    --customize-hook='rm -f "$1"/var/cache/apt/archives/*.deb "$1/tmp/deps" "$1/tmp/archive.sh"' \
     bookworm "$work/root.tar" >"$work/log" 2>&1 || { tail -n 30 "$work/log"; exit 1; }
   mv "$work/root.tar" "$root_tar"
 ) 9>"$cache/lock" || fail "$(archive_said "$work/log" || echo "scripts/deps play did not install in a clean root")"
