@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 #include <zlib.h>
 
@@ -105,11 +106,42 @@ bool BmpWrite(const Canvas &canvas, const std::string &path)
 bool PngWrite(int width, int height, int channels, const std::vector<unsigned char> &pixels,
               const std::string &path)
 {
-    std::vector<unsigned char> raw;
+    // Each row through the filter that leaves it smallest (the least sum of
+    // its bytes taken as signed), which is what makes gradients pack well.
+    const int stride = width * channels;
+    std::vector<unsigned char> raw, best, tried(size_t(stride) + 1);
     for (int y = 0; y < height; y++) {
-        raw.push_back(0); // no filter
-        const auto row = pixels.begin() + ptrdiff_t(y) * width * channels;
-        raw.insert(raw.end(), row, row + width * channels);
+        const unsigned char *row = pixels.data() + ptrdiff_t(y) * stride;
+        const unsigned char *up = y ? row - stride : nullptr;
+        long bestCost = -1;
+        for (int filter = 0; filter < 5; filter++) {
+            tried[0] = (unsigned char)filter;
+            long cost = 0;
+            for (int i = 0; i < stride; i++) {
+                const int a = i >= channels ? row[i - channels] : 0;
+                const int b = up ? up[i] : 0;
+                const int c = up && i >= channels ? up[i - channels] : 0;
+                int predicted = 0;
+                if (filter == 1)
+                    predicted = a;
+                else if (filter == 2)
+                    predicted = b;
+                else if (filter == 3)
+                    predicted = (a + b) / 2;
+                else if (filter == 4) {
+                    const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+                    predicted = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+                }
+                const unsigned char value = (unsigned char)(row[i] - predicted);
+                tried[size_t(i) + 1] = value;
+                cost += value < 128 ? value : 256 - value;
+            }
+            if (bestCost < 0 || cost < bestCost) {
+                bestCost = cost;
+                best = tried;
+            }
+        }
+        raw.insert(raw.end(), best.begin(), best.end());
     }
     uLongf packedSize = compressBound(uLong(raw.size()));
     std::vector<unsigned char> packed(packedSize);

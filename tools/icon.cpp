@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "tools/ball.h"
+#include "tools/pictures.h"
 
 // The game's line in small.
 std::vector<unsigned char> IconPaint(int size)
@@ -47,9 +48,32 @@ std::vector<unsigned char> IconPaint(int size)
     return rgba;
 }
 
+std::vector<unsigned char> IconMaskablePaint(int size)
+{
+    // The tile's corners reach 0.36 of the size from the middle at 0.6.
+    const int inner = int(std::lround(size * 0.6));
+    const int at = (size - inner) / 2;
+    const std::vector<unsigned char> tile = IconPaint(inner);
+    std::vector<unsigned char> rgb;
+    for (int y = 0; y < size; y++) {
+        for (int x = 0; x < size; x++) {
+            const bool in = x >= at && x < at + inner && y >= at && y < at + inner;
+            const unsigned char *p = in ? &tile[size_t((y - at) * inner + x - at) * 4] : nullptr;
+            const float share = p ? p[3] / 255.0f : 0.0f;
+            const float night[3] = {kTitleNight.r, kTitleNight.g, kTitleNight.b};
+            for (int c = 0; c < 3; c++) {
+                const float back = night[c] * 255.0f;
+                rgb.push_back((unsigned char)std::lround(p ? back + (p[c] - back) * share : back));
+            }
+        }
+    }
+    return rgb;
+}
+
 namespace {
 
-constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 256};
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 192, 256, 512};
+constexpr int kMaskableIconSize = 512;
 constexpr int kWindowIconSize = 32;
 constexpr unsigned kWindowIconClear = 0xff00ff;
 
@@ -88,6 +112,7 @@ bool IconsWrite(const std::string &dir)
         if (size == kWindowIconSize && !WindowIconWrite(rgba, dir + "/window_icon.inc"))
             return false;
     }
-    return true;
+    return PngWrite(kMaskableIconSize, kMaskableIconSize, 3, IconMaskablePaint(kMaskableIconSize),
+                    dir + "/pelmora-maskable-" + std::to_string(kMaskableIconSize) + ".png");
 }
 

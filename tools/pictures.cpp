@@ -105,7 +105,7 @@ Canvas TitlePaint()
         for (int x = 0; x < SCREEN_WIDTH; x++) {
             const float dx = (x - 240.0f) / 210.0f;
             const float dy = (y - 128.0f) / 58.0f;
-            title.At(x, y) = Scale(Rgb{0.10f, 0.13f, 0.30f}, std::exp(-(dx * dx + dy * dy)));
+            title.At(x, y) = Scale(kTitleNight, std::exp(-(dx * dx + dy * dy)));
         }
     }
     const float pitch = 10.0f;
