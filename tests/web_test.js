@@ -7,11 +7,12 @@
 // SITE_DIR holds index.html and what it loads (scripts/web), ART_DIR the
 // bitmaps it was built with. PELMORA_CHROMIUM names the browser (chromium).
 "use strict";
-const { spawn } = require("child_process");
+const { execFileSync, spawn } = require("child_process");
 const fs = require("fs");
 const http = require("http");
 const os = require("os");
 const path = require("path");
+const zlib = require("zlib");
 const WebSocket = require("ws");
 
 // ---- the site, served on 127.0.0.1 -----------------------------------------
@@ -22,18 +23,12 @@ const WebSocket = require("ws");
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
 function serve(site) {
-  const files = {};
-  for (const name of fs.readdirSync(site)) {
-    if (fs.statSync(path.join(site, name)).isFile()) files[name] = fs.readFileSync(path.join(site, name));
-  }
-  const damaged = Buffer.from(files["pelmora.data"]);
-  const at = /"filename":"\/PelmoraData\/font.bmp","start":(\d+)/.exec(files["pelmora.js"].toString());
-  damaged.fill(0, Number(at[1]), Number(at[1]) + 16);
-  const broken = files["pelmora.wasm"].subarray(0, files["pelmora.wasm"].length >> 1);
+  let files, damaged, broken;
   const held = [];
   const server = http.createServer((request, response) => {
     const [, variant, asked] = /^\/(?:(missing|damaged|broken|held)\/)?([^/?]*)/.exec(request.url);
     const name = asked || "index.html";
+    server.asked.push(name);
     let body = files[name];
     if (name === "pelmora.data" && variant === "missing") body = undefined;
     if (name === "pelmora.data" && variant === "damaged") body = damaged;
@@ -51,7 +46,25 @@ function serve(site) {
     else answer();
   });
   server.release = () => { for (const answer of held.splice(0)) answer(); };
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  // The site served from now on: a new build.
+  server.use = (dir) => {
+    files = {};
+    for (const name of fs.readdirSync(dir)) {
+      if (fs.statSync(path.join(dir, name)).isFile()) files[name] = fs.readFileSync(path.join(dir, name));
+    }
+    damaged = Buffer.from(files["pelmora.data"]);
+    const at = /"filename":"\/PelmoraData\/font.bmp","start":(\d+)/.exec(files["pelmora.js"].toString());
+    damaged.fill(0, Number(at[1]), Number(at[1]) + 16);
+    broken = files["pelmora.wasm"].subarray(0, files["pelmora.wasm"].length >> 1);
+  };
+  // The names asked for, in turn.
+  server.asked = [];
+  server.files = () => files;
+  // The network taken away, and given back on the same port.
+  server.stop = () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); });
+  server.start = (port = 0) => new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
+  server.use(site);
+  return server.start();
 }
 
 // ---- the browser, over the DevTools protocol -------------------------------
@@ -130,7 +143,7 @@ const between = (e) => /navigated or closed|Cannot find (default )?(execution )?
 // A fresh page: its own target, with the emulation given set before it
 // loads, and loaded. Every document counts the game's frames shown (its
 // full-screen clears) in window.framesShown.
-async function pageOpen(browser, url, { width = 1280, height = 720, touch = false, gamepad = false } = {}) {
+async function pageOpen(browser, url, { width = 1280, height = 720, touch = false, gamepad = false, noWorkers = false } = {}) {
   const { targetId } = await browser.send("Target.createTarget", { url: "about:blank" });
   const { sessionId } = await browser.send("Target.attachToTarget", { targetId, flatten: true });
   const send = (method, params) => browser.send(method, params, sessionId);
@@ -141,6 +154,8 @@ async function pageOpen(browser, url, { width = 1280, height = 720, touch = fals
     (function () { var fill = CanvasRenderingContext2D.prototype.fillRect;
       CanvasRenderingContext2D.prototype.fillRect = function (x, y, w, h) {
         if (w === 480 && h === 272) window.framesShown++; return fill.apply(this, arguments); }; })();` });
+  // A browser without service workers, as some private windows are.
+  if (noWorkers) await send("Page.addScriptToEvaluateOnNewDocument", { source: "delete Navigator.prototype.serviceWorker;" });
   if (gamepad) {
     // A standard gamepad, plugged in by padConnect(). padTap(n) holds
     // button n for two of the page's frames (it polls on each) and lets
@@ -235,7 +250,7 @@ async function pageOpen(browser, url, { width = 1280, height = 720, touch = fals
     },
     async keys(...names) { for (const n of names) await page.key(n); },
     async tap(button) {
-      const [x, y] = await page.evaluate(`(() => { const r = document.querySelector('[data-button="${button}"]')
+      const [x, y] = await page.evaluate(`(() => { const r = document.querySelector('[data-button="${button}"], #${button}')
         .getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2]; })()`);
       await send("Input.dispatchTouchEvent", { type: "touchStart", touchPoints: [{ x, y }] });
       await send("Input.dispatchTouchEvent", { type: "touchEnd", touchPoints: [] });
@@ -524,7 +539,7 @@ async function tests(browser, base, server) {
     await endCheck(page, "Return");
     await page.key("ctrl");
     check("and plays: Left Ctrl deals", await page.until(dealt));
-    check("without touch, no buttons show", await page.evaluate('document.querySelector("[data-button=a]").offsetParent === null'));
+    check("without touch, no buttons show", await page.evaluate('[...document.querySelectorAll("#pad button")].every((b) => b.offsetParent === null)'));
     await fitCheck(page, false);
     await page.close();
   }
@@ -536,7 +551,14 @@ async function tests(browser, base, server) {
     const shown = await page.evaluate('[...document.querySelectorAll("[data-button]")].map((b) => b.offsetParent !== null && b.getAttribute("data-button")).join(" ")');
     check(`${how}: all nine buttons show`, shown.split(" ").sort().join(" ") === "a b down left right select start up x", shown);
     await buttonsCheck(page, how, (button) => page.tap(button));
-    if (width < height) await fitCheck(page, true);
+    if (width < height) {
+      await fitCheck(page, true);
+      await page.send("Emulation.setDeviceMetricsOverride", { width, height, deviceScaleFactor: 1, mobile: true });
+      check(`${how}: the full-screen button shows`, await page.evaluate('document.getElementById("full").offsetParent !== null'));
+      await page.tap("full");
+      check(`${how}: tapped, the page has the whole screen`, await page.untilPage("document.fullscreenElement !== null", 5000));
+      check(`${how}: and the button is gone`, await page.untilPage('document.getElementById("full").offsetParent === null', 5000));
+    }
     await page.close();
   }
   // A standard gamepad: plugged in at rest it does nothing; its buttons and
@@ -590,6 +612,115 @@ async function tests(browser, base, server) {
   }
 }
 
+// ---- the page as an app: installable, offline, updated -----------------------
+// The stamped worker's build and file hashes.
+function workerRead(dir) {
+  const source = fs.readFileSync(path.join(dir, "sw.js"), "utf8");
+  return { build: /const BUILD = "(\w+)"/.exec(source)[1], files: JSON.parse(/const FILES = (\{.*\});/.exec(source)[1]) };
+}
+
+// The pelmora caches the page's origin holds, and the hashes of what each keeps.
+const cachesRead = `(async () => { const out = {};
+  for (const key of await caches.keys()) {
+    const cache = await caches.open(key); out[key] = {};
+    for (const request of await cache.keys()) {
+      const digest = await crypto.subtle.digest("SHA-256", await (await cache.match(request)).arrayBuffer());
+      out[key][new URL(request.url).pathname.split("/").pop()] =
+        [...new Uint8Array(digest)].slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");
+    }
+  }
+  return out; })()`;
+
+async function appTests(browser, site) {
+  // A server of its own, which can be stopped and given a new build.
+  const server = await serve(site);
+  const port = server.address().port, base = `http://127.0.0.1:${port}/`;
+  const built = workerRead(site);
+  const page = await pageOpen(browser, base);
+  check("app: the title appears", await page.until(titleShown, 20000));
+  check("app: the worker keeps the page", await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
+  // All that a first visit loads, the worker's own loads included.
+  const first = [...new Set(server.asked)];
+  const size = first.reduce((sum, name) => sum + zlib.gzipSync(server.files()[name] || "", { level: 9 }).length, 0);
+  console.log(`a first visit loads ${first.join(" ")}: ${(size / 1024).toFixed(1)} KB gzipped`);
+  check("app: a first visit loads at most 160 KB gzipped", size <= 160 * 1024, `${size} bytes`);
+  const { installabilityErrors } = await page.send("Page.getInstallabilityErrors");
+  check("app: Chromium finds nothing against installing it", installabilityErrors.length === 0,
+        JSON.stringify(installabilityErrors));
+  const icons = await page.evaluate(`(async () => {
+    const manifest = await (await fetch("manifest.webmanifest")).json(), out = [];
+    for (const icon of manifest.icons) {
+      const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+      out.push([icon.src, icon.sizes, bitmap.width + "x" + bitmap.height, icon.purpose || "any"]);
+    }
+    return out; })()`);
+  for (const [src, sizes, real] of icons) check(`app: ${src} is the ${sizes} it claims`, sizes === real, real);
+  check("app: icons of 192 and 512 pixels, one maskable",
+        ["192x192", "512x512"].every((s) => icons.some((i) => i[1] === s)) && icons.some((i) => i[3].includes("maskable")),
+        JSON.stringify(icons));
+  check("app: the cache keeps this build's files whole", JSON.stringify(Object.values(await page.evaluate(cachesRead))) ===
+        JSON.stringify([built.files]), JSON.stringify(await page.evaluate(cachesRead)));
+
+  // Offline: the server gone, the page reloaded.
+  await server.stop();
+  await page.loaded(() => page.send("Page.reload"));
+  check("app offline: the title appears", await page.until(titleShown, 20000));
+  await page.key("space");
+  check("app offline: Space deals", await page.until(dealt));
+
+  // A new build with one file changed, on the same server: the next visit
+  // has all of the new build's files, and the old cache goes.
+  const rebuilt = fs.mkdtempSync(path.join(os.tmpdir(), "pelmora-rebuilt-"));
+  for (const name of fs.readdirSync(site)) {
+    if (fs.statSync(path.join(site, name)).isFile()) fs.copyFileSync(path.join(site, name), path.join(rebuilt, name));
+  }
+  for (const name of ["index.html", "sw.js"]) fs.copyFileSync(path.join(__dirname, "..", "web", name), path.join(rebuilt, name));
+  fs.appendFileSync(path.join(rebuilt, "pelmora.js"), "\n// rebuilt\n");
+  execFileSync(path.join(__dirname, "..", "web", "stamp"), [rebuilt]);
+  const next = workerRead(rebuilt);
+  server.use(rebuilt);
+  await server.start(port);
+  await page.loaded(() => page.send("Page.reload"));
+  check("app updated: the title appears", await page.until(titleShown, 20000));
+  check("app updated: the page's code is the new build's", await page.evaluate(`(async () => {
+    const src = [...document.scripts].map((s) => s.src).find((s) => s.includes("pelmora.js"));
+    return src.endsWith("?h=${next.files["pelmora.js"]}") && (await (await fetch(src)).text()).endsWith("// rebuilt\\n"); })()`));
+  const loaded = await page.evaluate('performance.getEntriesByType("resource").map((e) => e.name.split("/").pop()).join(" ")');
+  check("app updated: its wasm and data asked for by the new build's hashes",
+        loaded.includes("pelmora.wasm?h=" + next.files["pelmora.wasm"]) && loaded.includes("pelmora.data?h=" + next.files["pelmora.data"]),
+        loaded);
+  const onlyNew = `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${next.build}"); })()`;
+  check("app updated: the old cache is gone, the new one in use", await page.untilPage(onlyNew, 20000),
+        JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+  check("app updated: the new cache keeps the new build's files whole",
+        JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]));
+
+  // A damaged file in the cache is never served: the page gets it from
+  // the network, and the cache keeps it whole again.
+  await page.evaluate(`(async () => { const key = (await caches.keys())[0];
+    await (await caches.open(key)).put(new URL("pelmora.wasm", location.href).href, new Response("damaged")); })()`);
+  await page.loaded(() => page.send("Page.reload"));
+  check("app, a damaged cache: the title appears", await page.until(titleShown, 20000));
+  await page.key("space");
+  check("app, a damaged cache: Space deals", await page.until(dealt));
+  check("app, a damaged cache: the cache holds the file whole again",
+        (Object.values(await page.evaluate(cachesRead))[0] || {})["pelmora.wasm"] === next.files["pelmora.wasm"]);
+  await page.close();
+  await server.stop();
+  fs.rmSync(rebuilt, { recursive: true, force: true });
+
+  // Where there are no service workers, it plays online.
+  {
+    const plain = await serve(site);
+    const page = await pageOpen(browser, `http://127.0.0.1:${plain.address().port}/`, { noWorkers: true });
+    check("no workers: the title appears", await page.until(titleShown, 20000));
+    await page.key("space");
+    check("no workers: Space deals", await page.until(dealt));
+    await page.close();
+    await plain.stop();
+  }
+}
+
 // ---- the benchmark: frames and the main thread's busy time ----------------
 // Frames are the game's full-screen clears (window.framesShown).
 async function bench(browser, base) {
@@ -627,7 +758,10 @@ async function bench(browser, base) {
   const browser = await browserStart();
   try {
     if (benchmark) await bench(browser, base);
-    else await tests(browser, base, server);
+    else {
+      await tests(browser, base, server);
+      await appTests(browser, site);
+    }
   } catch (e) {
     failed++;
     console.log("FAIL: " + e.stack);

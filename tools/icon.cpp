@@ -72,7 +72,7 @@ std::vector<unsigned char> IconMaskablePaint(int size)
 
 namespace {
 
-constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 192, 256, 512};
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 192, 256};
 constexpr int kMaskableIconSize = 512;
 constexpr int kWindowIconSize = 32;
 constexpr unsigned kWindowIconClear = 0xff00ff;

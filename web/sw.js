@@ -1,0 +1,80 @@
+// Keeps the page's files in the browser, so that it plays without the
+// network after one visit. web/stamp writes in BUILD, a hash of this
+// build's files, and FILES, each file's own hash (the first 16 hex digits
+// of its SHA-256). The page asks for its code and data by their hashes
+// (pelmora.js?h=...), so a page is only ever given the files of its own
+// build: from the cache when the cache holds them whole, else from the
+// network when the network's are the ones asked for, else not at all.
+"use strict";
+const BUILD = "@BUILD@";
+const FILES = @FILES@;
+const PREFIX = "pelmora " + registration.scope + " ";
+const CACHE = PREFIX + BUILD;
+
+const hashOf = async (response) => {
+  const digest = await crypto.subtle.digest("SHA-256", await response.clone().arrayBuffer());
+  return [...new Uint8Array(digest)].slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");
+};
+
+// The name of one of the page's files that the request asks for, or null.
+function nameOf(request) {
+  const url = new URL(request.url), scope = new URL(registration.scope);
+  if (request.method !== "GET" || url.origin !== scope.origin || !url.pathname.startsWith(scope.pathname)) return null;
+  const name = url.pathname.slice(scope.pathname.length) || "index.html";
+  return name in FILES ? name : null;
+}
+
+// The file from the network when it has the hash wanted, else null.
+async function fetchWanted(name, wanted) {
+  try {
+    const response = await fetch(name, { cache: "no-cache" });
+    return response.ok && (await hashOf(response)) === wanted ? response : null;
+  } catch (e) {
+    return null;
+  }
+}
+
+// A new build's files, all of them as the build made them, or none: an
+// install that meets another build's file fails and is tried again on
+// the next visit.
+self.addEventListener("install", (event) => event.waitUntil((async () => {
+  const cache = await caches.open(CACHE);
+  for (const [name, wanted] of Object.entries(FILES)) {
+    const response = await fetchWanted(name, wanted);
+    if (!response) throw new Error(name + " is not this build's");
+    await cache.put(name, response);
+  }
+  await self.skipWaiting();
+})()));
+
+// In use: the older builds' caches go.
+self.addEventListener("activate", (event) => event.waitUntil((async () => {
+  for (const key of await caches.keys()) if (key.startsWith(PREFIX) && key !== CACHE) await caches.delete(key);
+  await self.clients.claim();
+})()));
+
+self.addEventListener("fetch", (event) => {
+  const name = nameOf(event.request);
+  if (name) event.respondWith(answer(name, new URL(event.request.url).searchParams.get("h")));
+});
+
+async function answer(name, asked) {
+  // The page itself comes from the network while there is one: a new
+  // build's page then asks for the new build's files.
+  if (name === "index.html") {
+    try {
+      const response = await fetch(name, { cache: "no-cache" });
+      if (response.ok) return response;
+    } catch (e) { /* offline: the cached page */ }
+  }
+  const wanted = asked || FILES[name];
+  const cache = await caches.open(CACHE);
+  const cached = await cache.match(name);
+  if (cached && (name === "index.html" || (await hashOf(cached)) === wanted)) return cached;
+  // Damaged in the cache, or another build's: from the network, and kept
+  // again when it is this build's.
+  const response = await fetchWanted(name, wanted);
+  if (!response) return Response.error();
+  if (wanted === FILES[name]) await cache.put(name, response.clone());
+  return response;
+}
