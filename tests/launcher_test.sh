@@ -215,8 +215,8 @@ for signal in SEGV KILL ABRT; do
 done
 # A signal that comes while the launcher is still starting the game, before
 # it knows the game's pid: strace sends it SIGTERM as it takes a copy of
-# its input for the game, just before it starts the game. The game still
-# ends, as it would have ended had the signal come later.
+# its input for the game, just before it starts the game. No game is left
+# running: the launcher ends by the signal, or with 0 as the game would.
 STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=dup2,dup3,clone,clone3,fork,vfork \
   -e inject=dup2,dup3:signal=TERM:when=1 "$launcher" </dev/null >"$work/out" 2>"$work/err"
 how=$(ended)
