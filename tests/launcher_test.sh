@@ -215,8 +215,9 @@ for signal in SEGV KILL ABRT; do
 done
 # A signal that comes while the launcher is still starting the game, before
 # it knows the game's pid: strace sends it SIGTERM as it takes a copy of
-# its input for the game, just before it starts the game. No game is left
-# running: the launcher ends by the signal, or with 0 as the game would.
+# its input for the game, just before it starts the game. The launcher
+# ends by that signal and starts no game.
+rm -f "$work/report"
 STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=dup2,dup3,clone,clone3,fork,vfork \
   -e inject=dup2,dup3:signal=TERM:when=1 "$launcher" </dev/null >"$work/out" 2>"$work/err"
 how=$(ended)
@@ -224,8 +225,8 @@ check "SIGTERM while starting: the signal came before the game was started" \
   awk '/^dup[23]\(0, 3/ { copied = 1; next }
     copied && /^(--- SIGTERM|clone|fork|vfork)/ { ok = /^--- SIGTERM/; exit }
     END { exit !ok }' "$work/strace"
-check "SIGTERM while starting: the launcher ends by it or with 0 ($how)" \
-  sh -c "[ '$how' = 'exit 0' ] || [ '$how' = 'signal TERM' ]"
+check "SIGTERM while starting: the launcher ends by it ($how)" test "$how" = "signal TERM"
+check "SIGTERM while starting: no game was started" test ! -e "$work/report"
 check "SIGTERM while starting: nothing left behind" none_left
 pkill -9 -f "$work/tree"
 wait
