@@ -70,7 +70,7 @@ async function answer(name, asked) {
   const wanted = asked || FILES[name];
   const cache = await caches.open(CACHE);
   const cached = await cache.match(name);
-  if (cached && (name === "index.html" || (await hashOf(cached)) === wanted)) return cached;
+  if (cached && (await hashOf(cached)) === wanted) return cached;
   // Damaged in the cache, or another build's: from the network, and kept
   // again when it is this build's.
   const response = await fetchWanted(name, wanted);
