@@ -59,7 +59,7 @@ constexpr unsigned kWindowIconClear = 0xff00ff;
 // middle circle of 80 % that a launcher's mask of any shape keeps. RGB.
 std::vector<unsigned char> IconMaskablePaint(int size)
 {
-    // The tile's corners reach 0.36 of the size from the middle at 0.6.
+    // At 0.6 of the size, the tile reaches 0.35 of it from the middle.
     const int inner = int(std::lround(size * 0.6));
     const int at = (size - inner) / 2;
     const std::vector<unsigned char> tile = IconPaint(inner);
