@@ -22,6 +22,9 @@ const WebSocket = require("ws");
 // file back until server.release(): the page is still loading the game.
 const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm" };
 
+// The names of the files in a site's folder.
+const siteFiles = (dir) => fs.readdirSync(dir).filter((name) => fs.statSync(path.join(dir, name)).isFile());
+
 function serve(site) {
   let files, damaged, broken;
   const held = [];
@@ -49,9 +52,7 @@ function serve(site) {
   // The site served from now on: a new build.
   server.use = (dir) => {
     files = {};
-    for (const name of fs.readdirSync(dir)) {
-      if (fs.statSync(path.join(dir, name)).isFile()) files[name] = fs.readFileSync(path.join(dir, name));
-    }
+    for (const name of siteFiles(dir)) files[name] = fs.readFileSync(path.join(dir, name));
     damaged = Buffer.from(files["pelmora.data"]);
     const at = /"filename":"\/PelmoraData\/font.bmp","start":(\d+)/.exec(files["pelmora.js"].toString());
     damaged.fill(0, Number(at[1]), Number(at[1]) + 16);
@@ -373,6 +374,8 @@ function check(name, ok, detail = "") {
 const said = (page) => page.evaluate('document.getElementById("said").textContent');
 const endShown = 'document.getElementById("said").textContent.includes("The game has ended")';
 const cursorAt = (cell) => (s) => cursorFind(s) === cell;
+// The cell the blinking cursor is next seen in (page.last), or null.
+const cursorSeen = async (page) => ((await page.until((s) => cursorFind(s) !== null, 3000)) ? cursorFind(page.last) : null);
 // The canvas's own size and the size the page shows it at.
 const shownSize = `(() => { const c = document.getElementById("canvas"), r = c.getBoundingClientRect();
   return c.width + "x" + c.height + " shown " + r.width + "x" + r.height; })()`;
@@ -570,8 +573,8 @@ async function tests(browser, base, server) {
     check("gamepad: Space deals before it is plugged in", await page.until(dealt));
     await page.evaluate("padConnect()");
     check("gamepad: the game goes on once it is plugged in", await page.settle());
-    check("gamepad: plugged in with its stick at rest, it moves nothing",
-          await page.until((s) => cursorFind(s) !== null, 3000) && cursorFind(page.last) === "4,4", cursorFind(page.last));
+    const rest = await cursorSeen(page);
+    check("gamepad: plugged in with its stick at rest, it moves nothing", rest === "4,4", rest);
     await page.evaluate(`padTap(${PAD_BUTTONS.select})`);
     check("gamepad: SELECT goes back to the title", await page.until(titleShown));
     await buttonsCheck(page, "gamepad", (button) => page.evaluate(`padTap(${PAD_BUTTONS[button]})`));
@@ -587,8 +590,8 @@ async function tests(browser, base, server) {
     await page.evaluate(`padPress(${PAD_BUTTONS.left}, true)`);
     check("gamepad: a held left moves the cursor", await page.until(cursorAt("3,4"), 3000), cursorFind(page.last));
     check("gamepad: and goes on showing frames", await page.settle(10));
-    check("gamepad: a held button is one press", await page.until((s) => cursorFind(s) !== null, 3000) &&
-          cursorFind(page.last) === "3,4", cursorFind(page.last));
+    const held = await cursorSeen(page);
+    check("gamepad: a held button is one press", held === "3,4", held);
     await page.evaluate(`padPress(${PAD_BUTTONS.left}, false)`);
     await page.close();
   }
@@ -671,9 +674,7 @@ async function appTests(browser, site) {
   // A new build with one file changed, on the same server: the next visit
   // has all of the new build's files, and the old cache goes.
   const rebuilt = fs.mkdtempSync(path.join(os.tmpdir(), "pelmora-rebuilt-"));
-  for (const name of fs.readdirSync(site)) {
-    if (fs.statSync(path.join(site, name)).isFile()) fs.copyFileSync(path.join(site, name), path.join(rebuilt, name));
-  }
+  for (const name of siteFiles(site)) fs.copyFileSync(path.join(site, name), path.join(rebuilt, name));
   for (const name of ["index.html", "sw.js"]) fs.copyFileSync(path.join(__dirname, "..", "web", name), path.join(rebuilt, name));
   fs.appendFileSync(path.join(rebuilt, "pelmora.js"), "\n// rebuilt\n");
   execFileSync(path.join(__dirname, "..", "web", "stamp"), [rebuilt]);
