@@ -26,17 +26,8 @@ control=$work/control.sock
 # on the host's clock (QEMU's default) the guest's clock ran dozens of
 # times too fast under -icount; on the guest's own (clock=vm) they agree.
 machine_boot "$cpu" "$kernel" "loglevel=1 video=cirrusfb:480x272M-16@60 pelmora.meter=$period" -vga cirrus \
-  -icount "shift=$shift" -rtc clock=vm -serial "unix:$control,server,nowait" -qmp "unix:$work/qmp.sock,server,nowait"
+  -icount "shift=$shift" -rtc clock=vm -serial "unix:$control,server,nowait"
 ask() { printf %s "$1" | timeout 10 socat -t 2 - "UNIX-CONNECT:$control" >/dev/null 2>&1; }
-# A key pressed and released at once, through QMP. Typing with the
-# monitor's sendkey, which releases the key on a timer of the guest's
-# clock, was seen to stall QEMU under -icount while the guest was busy.
-press() {
-  local event='{"execute": "input-send-event", "arguments": {"events": [{"type": "key", "data": {"down": %s, "key": {"type": "qcode", "data": "%s"}}}]}}\n'
-  { echo '{"execute": "qmp_capabilities"}'; printf "$event" true "$1"; printf "$event" false "$1"; } |
-    timeout 10 socat -t 2 - "UNIX-CONNECT:$work/qmp.sock" >/dev/null 2>&1
-}
-
 # One period measured while the function $1 (or nothing) runs every tenth
 # of a second; sets loops and ns. Under -icount the guest's seconds may be
 # longer than the host's: the wait is bounded at twenty times the period.

@@ -1,0 +1,51 @@
+#!/bin/bash
+# Pelmora for PortMaster: move balls into lines of five on a 9x9 board.
+# The game is SDL 1.2; it brings sdl12-compat as libs.aarch64/libSDL-1.2.so.0,
+# which draws through the firmware's own SDL2.
+
+XDG_DATA_HOME=${XDG_DATA_HOME:-$HOME/.local/share}
+if [ -d "/opt/system/Tools/PortMaster/" ]; then
+  controlfolder="/opt/system/Tools/PortMaster"
+elif [ -d "/opt/tools/PortMaster/" ]; then
+  controlfolder="/opt/tools/PortMaster"
+elif [ -d "$XDG_DATA_HOME/PortMaster/" ]; then
+  controlfolder="$XDG_DATA_HOME/PortMaster"
+else
+  controlfolder="/roms/ports/PortMaster"
+fi
+
+source "$controlfolder/control.txt"
+[ -f "$controlfolder/mod_${CFW_NAME}.txt" ] && source "$controlfolder/mod_${CFW_NAME}.txt"
+get_controls
+
+GAMEDIR="/$directory/ports/pelmora"
+# The game reads its bitmaps from PelmoraData/ in its working folder.
+cd "$GAMEDIR" || exit 1
+> "$GAMEDIR/log.txt" && exec > >(tee "$GAMEDIR/log.txt") 2>&1
+
+export LD_LIBRARY_PATH="$GAMEDIR/libs.${DEVICE_ARCH}:$LD_LIBRARY_PATH"
+export SDL_GAMECONTROLLERCONFIG="$sdl_controllerconfig"
+# Swaps wait for the vertical blank: on some firmwares every flip after
+# the first fails otherwise.
+export SDL12COMPAT_SYNC_TO_VBLANK=1
+# sdl12-compat shows the 480x272 picture at the largest scale that fits
+# the panel. Where that scale is whole (960x544 is twice 480x272), every
+# pixel of the game becomes a square of the panel's: crisp. Elsewhere
+# (640x480, 1280x720) the picture is smoothed, so that no row or column
+# of the game is drawn wider than its neighbours.
+if [ -n "$DISPLAY_WIDTH" ] && [ -n "$DISPLAY_HEIGHT" ]; then
+  if [ $((DISPLAY_WIDTH * 272)) -le $((DISPLAY_HEIGHT * 480)) ]; then
+    [ $((DISPLAY_WIDTH % 480)) -eq 0 ] && SDL12COMPAT_SCALE_METHOD=nearest
+  else
+    [ $((DISPLAY_HEIGHT % 272)) -eq 0 ] && SDL12COMPAT_SCALE_METHOD=nearest
+  fi
+  export SDL12COMPAT_SCALE_METHOD
+fi
+
+$GPTOKEYB "pelmora" -c "./pelmora.gptk" &
+pm_platform_helper "$GAMEDIR/pelmora"
+./pelmora
+status=$?
+
+pm_finish
+exit $status

@@ -1,0 +1,267 @@
+/* The first and only process of the emulated ARM64 handheld that the port's
+ * system tests boot, standing in for a community firmware's start-up: it
+ * mounts what SDL2 and Mesa need, loads the kernel modules of the
+ * emulated GPU and keyboard (the list in /modules/modules.list: a
+ * module's file and its parameters, a line each, in the order they
+ * load), waits for
+ * the display, and runs the port's launch script as PortMaster does, from
+ * the ports folder. While the script runs it reports, on the serial
+ * console and in lines that nothing else prints, the game's working
+ * folder and its settings for SDL and the loader, and the libraries the
+ * game has loaded that draw (SDL, EGL, GL, GBM, DRI), each time they
+ * change; at the end the script's exit status, what the gptokeyb stand-in
+ * was asked to do, and every process still left. Then it powers the
+ * machine off.
+ * Built static, for aarch64. */
+#define _GNU_SOURCE
+#include <ctype.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mount.h>
+#include <sys/reboot.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+
+static void ModulesLoad(void)
+{
+    FILE *list = fopen("/modules/modules.list", "r");
+    char line[512];
+    while (list && fgets(line, sizeof line, list)) {
+        line[strcspn(line, "\n")] = 0;
+        char *params = strchr(line, ' ');
+        if (params)
+            *params++ = 0;
+        const int fd = open(line, O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || syscall(SYS_finit_module, fd, params ? params : "", 0) != 0)
+            printf("PELMORA-MODULE-FAILED %s\n", line);
+        if (fd >= 0)
+            close(fd);
+    }
+    if (list)
+        fclose(list);
+}
+
+static void Pause(long ms)
+{
+    struct timespec pause = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep(&pause, NULL);
+}
+
+// Waits up to ten seconds for PATH to appear.
+static int PathAwait(const char *path)
+{
+    for (int i = 0; i < 100; i++) {
+        if (access(path, F_OK) == 0)
+            return 1;
+        Pause(100);
+    }
+    return 0;
+}
+
+// The first process other than PID 1 whose name is NAME, or 0.
+static pid_t ProcessFind(const char *name)
+{
+    DIR *proc = opendir("/proc");
+    struct dirent *entry;
+    pid_t found = 0;
+    while (proc && !found && (entry = readdir(proc))) {
+        if (!isdigit((unsigned char)entry->d_name[0]) || atoi(entry->d_name) == 1)
+            continue;
+        char path[64], comm[64] = "";
+        snprintf(path, sizeof path, "/proc/%s/comm", entry->d_name);
+        FILE *file = fopen(path, "r");
+        if (file) {
+            if (fgets(comm, sizeof comm, file))
+                comm[strcspn(comm, "\n")] = 0;
+            fclose(file);
+        }
+        if (strcmp(comm, name) == 0)
+            found = atoi(entry->d_name);
+    }
+    if (proc)
+        closedir(proc);
+    return found;
+}
+
+// Whether a mapped file is one of the libraries that draw.
+static int LibraryDraws(const char *path)
+{
+    static const char *const kinds[] = {"libSDL", "libEGL", "libGL", "libgbm", "_dri.so", "libgallium"};
+    const char *name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    for (size_t i = 0; i < sizeof kinds / sizeof kinds[0]; i++)
+        if (strstr(name, kinds[i]))
+            return 1;
+    return 0;
+}
+
+// The drawing libraries that process PID has mapped, each once, in the
+// order of its map, into LIBS.
+static void LibrariesRead(pid_t pid, char *libs, size_t size)
+{
+    char path[64], line[1024];
+    libs[0] = 0;
+    snprintf(path, sizeof path, "/proc/%d/maps", (int)pid);
+    FILE *maps = fopen(path, "r");
+    while (maps && fgets(line, sizeof line, maps)) {
+        line[strcspn(line, "\n")] = 0;
+        char *file = strchr(line, '/');
+        if (!file || !LibraryDraws(file))
+            continue;
+        char word[1030];
+        snprintf(word, sizeof word, " %s ", file);
+        char padded[8200];
+        snprintf(padded, sizeof padded, " %s ", libs);
+        if (!strstr(padded, word) && strlen(libs) + strlen(file) + 2 < size) {
+            if (libs[0])
+                strcat(libs, " ");
+            strcat(libs, file);
+        }
+    }
+    if (maps)
+        fclose(maps);
+}
+
+// The settings in process PID's environment that steer SDL and the
+// loader (SDL*, LD_LIBRARY_PATH), into ENV.
+static void SettingsRead(pid_t pid, char *env, size_t size)
+{
+    char path[64], all[16384];
+    env[0] = 0;
+    snprintf(path, sizeof path, "/proc/%d/environ", (int)pid);
+    const int fd = open(path, O_RDONLY);
+    const ssize_t n = fd >= 0 ? read(fd, all, sizeof all - 1) : 0;
+    if (fd >= 0)
+        close(fd);
+    for (ssize_t at = 0; at < n; at += strlen(all + at) + 1) {
+        all[n] = 0;
+        const char *setting = all + at;
+        if ((strncmp(setting, "SDL", 3) == 0 || strncmp(setting, "LD_LIBRARY_PATH=", 16) == 0) &&
+            strlen(env) + strlen(setting) + 2 < size) {
+            if (env[0])
+                strcat(env, " ");
+            strcat(env, setting);
+        }
+    }
+}
+
+// Reports the game's working folder and drawing libraries while the
+// launch script SCRIPT runs, then its status.
+static void ScriptWatch(pid_t script)
+{
+    char libs[8192] = "", seen[8192] = "", cwd[512] = "", seenCwd[512] = "", env[4096] = "";
+    int status = 0;
+    while (waitpid(script, &status, WNOHANG) == 0) {
+        const pid_t game = ProcessFind("pelmora");
+        if (game) {
+            char path[64];
+            snprintf(path, sizeof path, "/proc/%d/cwd", (int)game);
+            const ssize_t n = readlink(path, cwd, sizeof cwd - 1);
+            cwd[n > 0 ? n : 0] = 0;
+            if (cwd[0] && strcmp(cwd, seenCwd) != 0) {
+                printf("PELMORA-CWD %s\n", cwd);
+                strcpy(seenCwd, cwd);
+                SettingsRead(game, env, sizeof env);
+                printf("PELMORA-ENV %s\n", env);
+            }
+            LibrariesRead(game, libs, sizeof libs);
+            if (libs[0] && strcmp(libs, seen) != 0) {
+                printf("PELMORA-LIBS %s\n", libs);
+                strcpy(seen, libs);
+            }
+            fflush(stdout);
+        }
+        Pause(100);
+    }
+    printf("PELMORA-STATUS %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// What the gptokeyb stand-in wrote, and the names of the processes still
+// running (kernel threads have no command line and are left out).
+static void LeftReport(void)
+{
+    char line[512] = "";
+    FILE *args = fopen("/tmp/gptokeyb.args", "r");
+    if (args) {
+        if (!fgets(line, sizeof line, args))
+            line[0] = 0;
+        fclose(args);
+    }
+    line[strcspn(line, "\n")] = 0;
+    printf("PELMORA-GPTOKEYB %s\n", line[0] ? line : "(not started)");
+    // Let what the script ended finish ending.
+    Pause(500);
+    printf("PELMORA-LEFT");
+    DIR *proc = opendir("/proc");
+    struct dirent *entry;
+    while (proc && (entry = readdir(proc))) {
+        if (!isdigit((unsigned char)entry->d_name[0]) || atoi(entry->d_name) == 1)
+            continue;
+        char path[64], cmdline[256];
+        snprintf(path, sizeof path, "/proc/%s/cmdline", entry->d_name);
+        const int fd = open(path, O_RDONLY);
+        const ssize_t n = fd >= 0 ? read(fd, cmdline, sizeof cmdline - 1) : 0;
+        if (fd >= 0)
+            close(fd);
+        if (n > 0) {
+            cmdline[n] = 0;
+            printf(" %s", cmdline);
+        }
+    }
+    if (proc)
+        closedir(proc);
+    printf("\n");
+}
+
+static pid_t ScriptStart(const char *script)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir("/roms/ports") != 0)
+            _exit(126);
+        char *argv[] = {"/bin/bash", (char *)script, NULL};
+        // A firmware without desktop GL: SDL2 draws through GLES2.
+        char *envp[] = {"HOME=/root", "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "SDL_RENDER_DRIVER=opengles2",
+                        "XDG_RUNTIME_DIR=/run", NULL};
+        execve(argv[0], argv, envp);
+        _exit(127);
+    }
+    return pid;
+}
+
+int main(void)
+{
+    mount("devtmpfs", "/dev", "devtmpfs", 0, NULL);
+    mount("proc", "/proc", "proc", 0, NULL);
+    mount("sysfs", "/sys", "sysfs", 0, NULL);
+    mount("tmpfs", "/tmp", "tmpfs", 0, NULL);
+    mount("tmpfs", "/run", "tmpfs", 0, NULL);
+    symlink("/proc/self/fd", "/dev/fd");
+    mkdir("/dev/shm", 01777);
+    mount("tmpfs", "/dev/shm", "tmpfs", 0, NULL);
+    const int console = open("/dev/console", O_RDWR | O_NOCTTY);
+    if (console >= 0) {
+        dup2(console, 0);
+        dup2(console, 1);
+        dup2(console, 2);
+    }
+    ModulesLoad();
+    if (!PathAwait("/dev/dri/card0"))
+        printf("PELMORA-NO-DISPLAY\n");
+    printf("PELMORA-START\n");
+    fflush(stdout);
+    ScriptWatch(ScriptStart("./Pelmora.sh"));
+    LeftReport();
+    printf("PELMORA-DONE\n");
+    fflush(stdout);
+    sync();
+    reboot(RB_POWER_OFF);
+    return 0;
+}

@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# What the ARM64 port ships (scripts/port's build-port/), read as the
+# devices and PortMaster read it: the binaries' processor, the libraries
+# and glibc versions they need (the oldest firmware has glibc 2.30 and no
+# libstdc++ to lend), the zip's files, port.json, the gamepad mapping.
+#   port_test.sh PORT_BUILD_DIR
+set -u
+dir=$1
+tree=$dir/port
+game=$tree/pelmora/pelmora
+library=$tree/pelmora/libs.aarch64/libSDL-1.2.so.0
+passed=0
+failures=0
+expect() { # what, wanted, got
+  if [ "$2" = "$3" ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: $1: got \"$3\", expected \"$2\""
+    failures=$((failures + 1))
+  fi
+}
+
+# ---- the binaries ---------------------------------------------------------------
+needed() { readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | LC_ALL=C sort | tr '\n' ' '; }
+newest_glibc() { objdump -T "$1" 2>/dev/null | grep -o 'GLIBC_[0-9.]*' | sed 's/GLIBC_//' | sort -V | tail -n1; }
+# Symbols taken from elsewhere without a version: a library of the C
+# library's linked without its version (a link that found the static
+# archive instead) shows here. SDL 1.2's own symbols carry no versions.
+unversioned() {
+  objdump -T "$1" 2>/dev/null | awk '$0 ~ /\*UND\*/ && $2 != "w" && $0 !~ /GLIBC_/ { print $NF }' |
+    grep -v '^SDL_' | LC_ALL=C sort | tr '\n' ' '
+}
+for binary in "$game" "$library"; do
+  name=${binary#$tree/}
+  expect "$name: an aarch64 ELF" AArch64 "$(readelf -h "$binary" 2>/dev/null | sed -n 's/^ *Machine: *//p')"
+  glibc=$(newest_glibc "$binary")
+  expect "$name: needs glibc 2.30 at most (it needs $glibc)" yes \
+    "$([ -n "$glibc" ] && [ "$(printf '%s\n2.30\n' "$glibc" | sort -V | tail -n1)" = 2.30 ] && echo yes)"
+  expect "$name: needs nothing of libstdc++ or libgcc" "" \
+    "$(objdump -T "$binary" 2>/dev/null | grep -oE 'GLIBCXX_[0-9.]*|CXXABI_[0-9.]*|GCC_[0-9.]*' | sort -u | tr '\n' ' ')"
+  expect "$name: every symbol of the C library by its version" "" "$(unversioned "$binary")"
+done
+expect "the game needs only SDL 1.2, libm and libc" "libSDL-1.2.so.0 libc.so.6 libm.so.6 " "$(needed "$game")"
+expect "sdl12-compat needs only libc and libdl" "libc.so.6 libdl.so.2 " "$(needed "$library")"
+expect "sdl12-compat's soname" libSDL-1.2.so.0 \
+  "$(readelf -d "$library" 2>/dev/null | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')"
+expect "sdl12-compat loads the firmware's SDL2" yes "$(grep -aq 'libSDL2-2.0.so.0' "$library" && echo yes)"
+# gptokeyb's hot-key ends the game by its process name, which the kernel
+# cuts at 15 characters.
+name=${game##*/}
+expect "the game's name fits a process name" yes "$([ ${#name} -le 15 ] && echo yes)"
+
+# ---- the zip -------------------------------------------------------------------
+zip=$(readlink -f "$dir/pelmora.zip")
+expect "the zip's files" "Pelmora.sh
+pelmora/
+pelmora/PelmoraData/
+pelmora/PelmoraData/font.bmp
+pelmora/PelmoraData/sprites.bmp
+pelmora/PelmoraData/title.bmp
+pelmora/README.md
+pelmora/gameinfo.xml
+pelmora/libs.aarch64/
+pelmora/libs.aarch64/libSDL-1.2.so.0
+pelmora/licenses/
+pelmora/licenses/LICENSE.font.txt
+pelmora/licenses/LICENSE.pelmora.txt
+pelmora/licenses/LICENSE.sdl12-compat.txt
+pelmora/pelmora
+pelmora/pelmora.gptk
+pelmora/port.json
+pelmora/screenshot.png" "$(unzip -Z1 "$zip" 2>/dev/null | LC_ALL=C sort)"
+# zipinfo's first column: - a file, d a folder, l a symbolic link.
+expect "the zip holds plain files and folders only" "" \
+  "$(unzip -Z "$zip" 2>/dev/null | awk '$1 ~ /^[-dl][-rwxsStT]+$/ && $1 !~ /^[-d]/')"
+expect "the zip's launch script and game can be run" "-rwxr-xr-x -rwxr-xr-x" \
+  "$(unzip -Z "$zip" Pelmora.sh pelmora/pelmora 2>/dev/null | awk '{ print $1 }' | tr '\n' ' ' | sed 's/ $//')"
+expect "the zip's files are the built ones" "" \
+  "$(cd "$tree" && for f in $(unzip -Z1 "$zip" | grep -v '/$'); do unzip -p "$zip" "$f" | cmp -s - "$f" || echo "$f"; done)"
+expect "the launch script parses" 0 "$(bash -n "$tree/Pelmora.sh" 2>/dev/null; echo $?)"
+expect "the screenshot is 640x480" "640 x 480" \
+  "$(file "$tree/pelmora/screenshot.png" | grep -o '[0-9]* x [0-9]*')"
+
+# ---- port.json ------------------------------------------------------------------
+json=$tree/pelmora/port.json
+field() { jq -r "$1" "$json" 2>/dev/null; }
+expect "port.json parses" 0 "$(jq -e . "$json" >/dev/null 2>&1; echo $?)"
+expect "port.json: its format" 4 "$(field .version)"
+expect "port.json: the zip's name" pelmora.zip "$(field .name)"
+expect "port.json: what the zip installs" "Pelmora.sh pelmora/" "$(field '.items | join(" ")')"
+expect "port.json: the title" Pelmora "$(field .attr.title)"
+expect "port.json: the processor" aarch64 "$(field '.attr.arch | join(" ")')"
+expect "port.json: ready to run, no runtime" "true null" "$(field '"\(.attr.rtr) \(.attr.runtime)"')"
+expect "port.json: the glibc it needs is the binaries' newest" \
+  "$(printf '%s\n' "$(newest_glibc "$game")" "$(newest_glibc "$library")" | sort -V | tail -n1)" "$(field .attr.min_glibc)"
+for key in porter desc inst genres exp store availability reqs image items_opt; do
+  expect "port.json: attr.$key or the list's $key is there" true \
+    "$(jq "(.attr | has(\"$key\")) or has(\"$key\")" "$json" 2>/dev/null)"
+done
+for key in desc inst; do
+  expect "port.json: attr.$key says something" yes "$([ "$(field ".attr.$key | length")" -gt 40 ] && echo yes)"
+done
+
+# ---- the gamepad mapping ---------------------------------------------------------
+gptk=$tree/pelmora/pelmora.gptk
+buttons=$(tr -s ' \n' ' ' <<<" a b x y l1 l2 l3 r1 r2 r3 start back guide up down left right left_analog_up left_analog_down
+  left_analog_left left_analog_right right_analog_up right_analog_down right_analog_left right_analog_right ")
+known_keys=$(tr -s ' \n' ' ' <<<" up down left right space enter esc leftctrl leftalt leftshift rightctrl rightalt rightshift tab
+  backspace pause home end pageup pagedown insert delete repeat ")
+mapping=$(sed 's/#.*//' "$gptk" | awk -F= 'NF == 2 { gsub(/[ \t]/, ""); print $1 " " $2 }')
+unknown=
+while read -r button key; do
+  case $buttons in *" $button "*) ;; *) unknown+="$button " ;; esac
+  case $known_keys in *" $key "*) ;; *) unknown+="$key " ;; esac
+done <<<"$mapping"
+expect "every button and key of the mapping is one gptokeyb knows" "" "$unknown"
+# The handheld's buttons, as the game's keys table names them.
+while read -r button key; do
+  expect "the mapping: $button sends $key" "$key" "$(awk -v b="$button" '$1 == b { print $2 }' <<<"$mapping")"
+done <<'TABLE'
+up up
+down down
+left left
+right right
+left_analog_up up
+left_analog_down down
+left_analog_left left
+left_analog_right right
+a leftctrl
+b leftalt
+x space
+start enter
+back esc
+TABLE
+expect "every button is mapped once" "" "$(awk '{ print $1 }' <<<"$mapping" | sort | uniq -d)"
+
+echo "$passed passed, $failures failed"
+[ "$failures" -eq 0 ]
