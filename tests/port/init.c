@@ -3,15 +3,15 @@
  * mounts what SDL2 and Mesa need, loads the kernel modules of the
  * emulated GPU and keyboard (the list in /modules/modules.list: a
  * module's file and its parameters, a line each, in the order they
- * load), waits for
- * the display, and runs the port's launch script as PortMaster does, from
- * the ports folder. While the script runs it reports, on the serial
- * console and in lines that nothing else prints, the game's working
- * folder and its settings for SDL and the loader, and the libraries the
- * game has loaded that draw (SDL, EGL, GL, GBM, DRI), each time they
- * change; at the end the script's exit status, what the gptokeyb stand-in
- * was asked to do, and every process still left. Then it powers the
- * machine off.
+ * load), waits for the display, and runs the port's launch script as
+ * PortMaster does, from the ports folder. It reports, on the serial
+ * console and in lines that nothing else prints: first the desktop GL
+ * libraries that the root holds (a firmware has none); while the script
+ * runs, the game's working folder and its settings for SDL and the
+ * loader, and the libraries the game has loaded that draw (SDL, EGL, GL,
+ * GBM, DRI), each time they change; at the end the script's exit status,
+ * what the gptokeyb stand-in was asked to do, and every process still
+ * left. Then it powers the machine off.
  * Built static, for aarch64. */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -220,6 +220,30 @@ static void LeftReport(void)
     printf("\n");
 }
 
+// The desktop GL libraries in the root's library folders ("none" when
+// there are none): the firmwares have GLES only.
+static void DesktopGlReport(void)
+{
+    static const char *const folders[] = {"/lib", "/usr/lib", "/lib/aarch64-linux-gnu", "/usr/lib/aarch64-linux-gnu"};
+    int found = 0;
+    printf("PELMORA-DESKTOP-GL");
+    for (size_t i = 0; i < sizeof folders / sizeof folders[0]; i++) {
+        DIR *folder = opendir(folders[i]);
+        struct dirent *entry;
+        while (folder && (entry = readdir(folder))) {
+            const char *name = entry->d_name;
+            if (strncmp(name, "libGL.so", 8) == 0 || strncmp(name, "libGLX", 6) == 0 ||
+                strncmp(name, "libOpenGL", 9) == 0) {
+                printf(" %s/%s", folders[i], name);
+                found = 1;
+            }
+        }
+        if (folder)
+            closedir(folder);
+    }
+    printf("%s\n", found ? "" : " none");
+}
+
 static pid_t ScriptStart(const char *script)
 {
     const pid_t pid = fork();
@@ -255,6 +279,7 @@ int main(void)
     ModulesLoad();
     if (!PathAwait("/dev/dri/card0"))
         printf("PELMORA-NO-DISPLAY\n");
+    DesktopGlReport();
     printf("PELMORA-START\n");
     fflush(stdout);
     ScriptWatch(ScriptStart("./Pelmora.sh"));

@@ -50,6 +50,7 @@ machine_boot "$width" "$height"
 # Mesa's first frame, drawn by the processor.
 said PELMORA-START 180 || fail_boot "the init did not start the launch script"
 lines | grep -q '^PELMORA-NO-DISPLAY$' && fail_boot "the emulated GPU gave no display"
+expect "the firmware's root holds no desktop GL" none "$(reported PELMORA-DESKTOP-GL 10)"
 screen_until "$title" 180 || { cat "$work/read" 2>/dev/null; fail_boot "no title picture on the screen"; }
 libs=$(reported PELMORA-LIBS 10)
 has() { case " $libs " in *" $1 "*) echo yes ;; *) echo no ;; esac; }
