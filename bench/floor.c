@@ -1,10 +1,11 @@
 /* The least a game of this kind can cost on the handheld: the loop that
- * the cost bench (mips_cost.sh) measures beside the game. Each pass fills
+ * the cost bench (cost.sh) measures beside the game. Each pass fills
  * the screen, blits one full-screen surface in the screen's format (the
  * title picture), flips and pauses 20 ms, as the game's loop does; it
- * ends on any key or on SIGTERM, giving the console back as the game does.
- * Built for the handheld with the toolchain that scripts/opk makes, run in
- * the game's folder. */
+ * hides the pointer and ends on any key or on SIGTERM, giving the console
+ * back, as the game does. Built for each handheld as the game is (the
+ * toolchain that scripts/opk makes, or the port's), run in the game's
+ * folder. */
 #include <SDL.h>
 
 int main(void)
@@ -12,6 +13,7 @@ int main(void)
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return 255;
     SDL_Surface *screen = SDL_SetVideoMode(480, 272, 16, 0);
+    SDL_ShowCursor(SDL_DISABLE);
     SDL_Surface *loaded = SDL_LoadBMP("PelmoraData/title.bmp");
     SDL_Surface *picture = loaded ? SDL_DisplayFormat(loaded) : NULL;
     if (!screen || !picture) {

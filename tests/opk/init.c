@@ -7,28 +7,24 @@
  * the game waited (gave the processor up). Then it powers the
  * machine off. The kernel's command line gives the number of games to
  * run one after another (pelmora.runs=N, 1 by default).
- * For the cost bench (pelmora.meter=SECONDS) it measures instead: see
- * MeterRun.
+ * For the cost bench (pelmora.meter=SECONDS) it measures instead, with
+ * the meter of tests/emulated/meter.h on the second serial line.
  * Built static, for MIPS32 release 1, with the handhelds' musl. */
 #define _GNU_SOURCE
-#include <errno.h>
 #include <fcntl.h>
 #include <linux/kd.h>
 #include <linux/vt.h>
-#include <sched.h>
 #include <signal.h>
-#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/mount.h>
 #include <sys/reboot.h>
 #include <sys/wait.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
+
+#include "../emulated/meter.h"
 
 static void ConsoleReport(int run, const char *when)
 {
@@ -49,20 +45,6 @@ static void ConsoleReport(int run, const char *when)
     }
     printf("PELMORA-CONSOLE %d %s vt=%d keyboard=%d display=%d\n", run, when, vt.v_active, keyboard, display);
     fflush(stdout);
-}
-
-// The number after NAME= on the kernel's command line, or 0.
-static int ArgumentRead(const char *name)
-{
-    char line[1024] = "";
-    FILE *cmdline = fopen("/proc/cmdline", "r");
-    if (cmdline) {
-        if (!fgets(line, sizeof line, cmdline))
-            line[0] = 0;
-        fclose(cmdline);
-    }
-    const char *at = strstr(line, name);
-    return at ? atoi(at + strlen(name)) : 0;
 }
 
 // Starts PROGRAM in /pelmora on the first virtual terminal, with the
@@ -113,75 +95,16 @@ static void StatusReport(int run, pid_t pid)
     fflush(stdout);
 }
 
-static uint64_t NowNs(void)
+static pid_t MeterStart(char program)
 {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (uint64_t)now.tv_sec * 1000000000u + (uint64_t)now.tv_nsec;
+    return ProgramStart(program == 'g' ? "./pelmora" : "./floor");
 }
 
-// The cost bench's meter. A spinner at the lowest priority (SCHED_IDLE)
-// counts its loops while the processor has nothing else to do; whatever
-// else runs takes its time from the spinner, so the share of the
-// processor that a program uses is what it takes from the spinner's
-// rate. The host asks on the second serial line, one letter at a time:
-//   g  start the game (on tty1, as above)      f  start ./floor instead
-//   k  end what runs (SIGTERM) and report its status
-//   p  measure one period of SECONDS: "PELMORA-PERIOD-BEGIN n", then
-//      "PELMORA-PERIOD n LOOPS NS", the spinner's loops in that time
-//   o  power off
-// With QEMU counting instructions (-icount), the guest's clock and so
-// the figures do not depend on how fast the host runs it.
-static void MeterRun(int seconds)
+// Ends the program that the meter runs (SIGTERM) and reports its status.
+static void MeterStop(int run, pid_t running)
 {
-    volatile uint32_t *loops = mmap(NULL, 4096, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (loops == MAP_FAILED)
-        return;
-    pid_t spinner = fork();
-    if (spinner == 0) {
-        struct sched_param lowest = {0};
-        sched_setscheduler(0, SCHED_IDLE, &lowest);
-        for (;;)
-            (*loops)++;
-    }
-    int line = open("/dev/ttyS1", O_RDWR | O_NOCTTY);
-    struct termios raw;
-    if (line < 0 || tcgetattr(line, &raw) != 0)
-        return;
-    cfmakeraw(&raw);
-    raw.c_cflag |= CLOCAL;
-    tcsetattr(line, TCSANOW, &raw);
-    printf("PELMORA-METER\n");
-    fflush(stdout);
-    pid_t running = 0;
-    int runs = 0, periods = 0;
-    char command;
-    while (read(line, &command, 1) == 1) {
-        if ((command == 'g' || command == 'f') && running == 0) {
-            running = ProgramStart(command == 'g' ? "./pelmora" : "./floor");
-            printf("PELMORA-START %d\n", ++runs);
-        } else if (command == 'k' && running != 0) {
-            kill(running, SIGTERM);
-            StatusReport(runs, running);
-            running = 0;
-        } else if (command == 'p') {
-            printf("PELMORA-PERIOD-BEGIN %d\n", ++periods);
-            fflush(stdout);
-            const uint32_t loopsBefore = *loops;
-            const uint64_t before = NowNs();
-            struct timespec period = {seconds, 0};
-            while (nanosleep(&period, &period) != 0 && errno == EINTR)
-                continue;
-            const uint32_t loopsAfter = *loops;
-            const uint64_t after = NowNs();
-            printf("PELMORA-PERIOD %d %u %llu\n", periods, (unsigned)(loopsAfter - loopsBefore),
-                   (unsigned long long)(after - before));
-        } else if (command == 'o') {
-            break;
-        }
-        fflush(stdout);
-    }
-    kill(spinner, SIGKILL);
+    kill(running, SIGTERM);
+    StatusReport(run, running);
 }
 
 int main(void)
@@ -195,7 +118,8 @@ int main(void)
     }
     const int meter = ArgumentRead("pelmora.meter=");
     if (meter > 0) {
-        MeterRun(meter);
+        const struct Meter ways = {MeterStart, MeterStop, NULL};
+        MeterRun("/dev/ttyS1", meter, &ways);
     } else {
         const int wanted = ArgumentRead("pelmora.runs=");
         const int runs = wanted > 0 ? wanted : 1;

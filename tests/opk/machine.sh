@@ -1,5 +1,5 @@
 # The emulated MIPS handheld, shared by the system tests (system_test.sh)
-# and the cost bench (bench/mips_cost.sh): an emulated MIPS Malta board
+# and the cost bench (bench/cost.sh): an emulated MIPS Malta board
 # (qemu-system-mipsel) with the Cirrus framebuffer boots a kernel and an
 # initramfs holding our own init (init.c), the game and its data; the
 # screen, keys and serial line as in tests/emulated/machine.sh. Sourced,

@@ -12,6 +12,11 @@
  * GBM, DRI), each time they change; at the end the script's exit status,
  * what the gptokeyb stand-in was asked to do, and every process still
  * left. Then it powers the machine off.
+ * For the cost bench (pelmora.meter=SECONDS) it runs the meter of
+ * tests/emulated/meter.h instead, on the virtio console: "g" runs the
+ * launch script, "f" Floor.sh (the same script on the bare loop), and
+ * each period reports how the program's processor time parts between its
+ * own threads and Mesa's (MeterThreads).
  * Built static, for aarch64. */
 #define _GNU_SOURCE
 #include <ctype.h>
@@ -27,6 +32,8 @@
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "../emulated/meter.h"
 
 
 static void ModulesLoad(void)
@@ -244,7 +251,10 @@ static void DesktopGlReport(void)
     printf("%s\n", found ? "" : " none");
 }
 
-static pid_t ScriptStart(const char *script)
+// Runs the launch script SCRIPT from the ports folder. For the meter,
+// Mesa's rasterizer runs in a thread of its own (on one core it runs in
+// the caller's), so that its time is told apart from the game's.
+static pid_t ScriptStart(const char *script, int rasterizerApart)
 {
     const pid_t pid = fork();
     if (pid == 0) {
@@ -253,11 +263,86 @@ static pid_t ScriptStart(const char *script)
         char *argv[] = {"/bin/bash", (char *)script, NULL};
         // A firmware without desktop GL: SDL2 draws through GLES2.
         char *envp[] = {"HOME=/root", "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "SDL_RENDER_DRIVER=opengles2",
-                        "XDG_RUNTIME_DIR=/run", NULL};
+                        "XDG_RUNTIME_DIR=/run", rasterizerApart ? "LP_NUM_THREADS=1" : NULL, NULL};
         execve(argv[0], argv, envp);
         _exit(127);
     }
     return pid;
+}
+
+// The meter's programs: the launch script on the game or on the bare loop.
+static pid_t MeterStart(char program)
+{
+    return ScriptStart(program == 'g' ? "./Pelmora.sh" : "./Floor.sh", 1);
+}
+
+// The game or the bare loop, whichever runs.
+static pid_t ProgramFind(void)
+{
+    const pid_t game = ProcessFind("pelmora");
+    return game ? game : ProcessFind("floor");
+}
+
+// Ends the program that the meter runs (SIGTERM, as the firmware's menu
+// ends a game) and reports its launch script's status.
+static void MeterStop(int run, pid_t script)
+{
+    const pid_t game = ProgramFind();
+    if (game)
+        kill(game, SIGTERM);
+    int status = 0;
+    waitpid(script, &status, 0);
+    printf("PELMORA-STATUS %d %d\n", run, WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// The processor time (ns) that the program's threads have had: Mesa's
+// rasterizer threads (llvmpipe-N), which draw what a device's GPU would,
+// apart from the rest.
+static void ThreadsRead(unsigned long long *own, unsigned long long *mesa)
+{
+    *own = *mesa = 0;
+    const pid_t game = ProgramFind();
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", (int)game);
+    DIR *tasks = game ? opendir(path) : NULL;
+    struct dirent *entry;
+    while (tasks && (entry = readdir(tasks))) {
+        if (!isdigit((unsigned char)entry->d_name[0]))
+            continue;
+        char name[64] = "", file[96];
+        unsigned long long ns = 0;
+        snprintf(file, sizeof file, "%s/%s/comm", path, entry->d_name);
+        FILE *comm = fopen(file, "r");
+        if (comm) {
+            if (!fgets(name, sizeof name, comm))
+                name[0] = 0;
+            fclose(comm);
+        }
+        snprintf(file, sizeof file, "%s/%s/schedstat", path, entry->d_name);
+        FILE *stat = fopen(file, "r");
+        if (stat) {
+            if (fscanf(stat, "%llu", &ns) != 1)
+                ns = 0;
+            fclose(stat);
+        }
+        *(strncmp(name, "llvmpipe", 8) == 0 ? mesa : own) += ns;
+    }
+    if (tasks)
+        closedir(tasks);
+}
+
+// Each period's parting of the program's time: "PELMORA-THREADS n OWN MESA",
+// in ns of processor time over the period.
+static void MeterThreads(int period, int end, pid_t script)
+{
+    static unsigned long long ownBefore, mesaBefore;
+    (void)script;
+    unsigned long long own, mesa;
+    ThreadsRead(&own, &mesa);
+    if (end)
+        printf("PELMORA-THREADS %d %llu %llu\n", period, own - ownBefore, mesa - mesaBefore);
+    ownBefore = own;
+    mesaBefore = mesa;
 }
 
 int main(void)
@@ -280,10 +365,17 @@ int main(void)
     if (!PathAwait("/dev/dri/card0"))
         printf("PELMORA-NO-DISPLAY\n");
     DesktopGlReport();
-    printf("PELMORA-START\n");
-    fflush(stdout);
-    ScriptWatch(ScriptStart("./Pelmora.sh"));
-    LeftReport();
+    const int meter = ArgumentRead("pelmora.meter=");
+    if (meter > 0) {
+        const struct Meter ways = {MeterStart, MeterStop, MeterThreads};
+        PathAwait("/dev/hvc0");
+        MeterRun("/dev/hvc0", meter, &ways);
+    } else {
+        printf("PELMORA-START\n");
+        fflush(stdout);
+        ScriptWatch(ScriptStart("./Pelmora.sh", 0));
+        LeftReport();
+    }
     printf("PELMORA-DONE\n");
     fflush(stdout);
     sync();

@@ -50,15 +50,15 @@ machine_root() {
   cp -r "$port"/. "$ports/"
 }
 
-# Boots a $1 x $2 panel with QEMU's own options $3..., in the background
-# ($qemu_pid).
+# Boots a $1 x $2 panel with the kernel arguments $3, then QEMU's own
+# options ($4...), in the background ($qemu_pid).
 machine_boot() {
-  local w=$1 h=$2 kernel=${images% *} firmware=${images#* }
-  shift 2
+  local w=$1 h=$2 append=$3 kernel=${images% *} firmware=${images#* }
+  shift 3
   (cd "$extra" && find . | cpio -o -H newc --quiet >"$work/extra.cpio")
   cat "$firmware/root.cpio" "$work/extra.cpio" >"$work/initrd.cpio"
   qemu-system-aarch64 -M virt -cpu cortex-a53 -smp 1 -m 1536 -kernel "$kernel/vmlinuz" -initrd "$work/initrd.cpio" \
-    -append "console=ttyAMA0 quiet rdinit=/init" \
+    -append "console=ttyAMA0 quiet rdinit=/init $append" \
     -device "virtio-gpu-pci,xres=$w,yres=$h" -device virtio-keyboard-pci \
     -display none -nic none -no-reboot $(machine_channels) "$@" &
   qemu_pid=$!

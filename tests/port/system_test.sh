@@ -44,7 +44,7 @@ read_line() { sed -n "s/^$1 //p" "$work/read"; }
 
 width=${mode%x*} height=${mode#*x}
 machine_root "$width" "$height"
-machine_boot "$width" "$height"
+machine_boot "$width" "$height" ""
 
 # The boot takes a while under emulation on a loaded machine, and so does
 # Mesa's first frame, drawn by the processor.
