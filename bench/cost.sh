@@ -16,9 +16,10 @@
 #     port's launch script, through sdl12-compat, SDL2 and GLES2
 # prints one line: the processor and SHIFT, then for the bare loop, the
 # title, the cursor and the move their share of the processor (per cent),
-# then the cursor's key presses per guest second; on ARM then, for the
-# same four, the share that went to Mesa's rasterizer (per cent of the
-# processor), which draws what a device's GPU would.
+# then the cursor's key presses per guest second, then for the same four
+# on MIPS the passes of the program's loop per guest second (the frames
+# it shows), on ARM the share that went to Mesa's rasterizer (per cent of
+# the processor), which draws what a device's GPU would.
 # scripts/bench mips and scripts/bench arm run it.
 set -u
 machine=$1
@@ -95,34 +96,44 @@ base=$(rate)
 # Starts program $1 (the init's letter), its run $2, and waits for the
 # title picture; ends run $1 with status 0.
 start() { ask "$1"; said "PELMORA-START $2" 30 && screen_until "$title" 300 || fail "run $2 shows no title picture"; }
-# On ARM: the share of the processor that Mesa's rasterizer took in the
-# last period (the init parts the program's time between its threads).
-mesa=
-mesa_share() {
-  [ "$machine" = arm ] || return 0
-  local parted
-  parted=$(lines | sed -n "s/^PELMORA-THREADS $periods //p")
-  [[ "$parted" =~ ^[0-9]+\ [0-9]+$ ]] || fail "period $periods's threads read \"$parted\""
-  mesa+=" $(awk -v m="${parted#* }" -v n="$ns" 'BEGIN { printf "%.2f", 100 * m / n }')"
-}
 stop() { ask k; said "PELMORA-STATUS $1 0" 60 || fail "run $1 did not end with 0"; }
+# What the init told of the program in the last period, appended to
+# $more: on MIPS its loop's passes a second (it waits once in each), on
+# ARM the share of the processor that Mesa's rasterizer took (the init
+# parts the program's time between its threads).
+more=
+program_figures() {
+  local told
+  case $machine in
+    mips)
+      told=$(lines | sed -n "s/^PELMORA-LOOPS $periods //p")
+      [[ "$told" =~ ^[0-9]+$ ]] || fail "period $periods's loops read \"$told\""
+      more+=" $(awk -v w="$told" -v n="$ns" 'BEGIN { printf "%.1f", w / (n / 1e9) }')"
+      ;;
+    arm)
+      told=$(lines | sed -n "s/^PELMORA-THREADS $periods //p")
+      [[ "$told" =~ ^[0-9]+\ [0-9]+$ ]] || fail "period $periods's threads read \"$told\""
+      more+=" $(awk -v m="${told#* }" -v n="$ns" 'BEGIN { printf "%.2f", 100 * m / n }')"
+      ;;
+  esac
+}
 
 start f 1
 measure
 floor_share=$(share)
-mesa_share
+program_figures
 stop 1
 
 start g 2
 measure
 title_share=$(share)
-mesa_share
+program_figures
 
 press spc
 screen_until "$dealt" 60 || fail "Space dealt no game"
 measure cursor_step
 cursor_share=$(share)
-mesa_share
+program_figures
 keys_per_second=$(awk -v k="$presses" -v n="$ns" 'BEGIN { printf "%.1f", k / (n / 1e9) }')
 
 # A ball moved to the farthest cell from it, on the dealt board's few balls:
@@ -143,7 +154,7 @@ moved=
 move_once() { [ -z "$moved" ] && press spc && moved=1; }
 measure move_once
 move_share=$(share)
-mesa_share
+program_figures
 shot
 balls=$(awk "$board_row"' { n += gsub(/[1-7]/, "") } END { print n }' "$work/read")
 [ "$(cell "$tx" "$ty")" = "$colour" ] && [ "$balls" = 6 ] ||
@@ -152,4 +163,4 @@ balls=$(awk "$board_row"' { n += gsub(/[1-7]/, "") } END { print n }' "$work/rea
 stop 2
 ask o
 said PELMORA-DONE 30 && machine_off 60 || fail "the machine did not power off"
-echo "$cpu $shift $floor_share $title_share $cursor_share $move_share $keys_per_second$mesa"
+echo "$cpu $shift $floor_share $title_share $cursor_share $move_share $keys_per_second$more"

@@ -48,6 +48,24 @@ static int ArgumentRead(const char *name)
     return at ? atoi(at + strlen(name)) : 0;
 }
 
+// The number of times process PID (running, or ended and not yet reaped)
+// has given the processor up by itself: a game on the framebuffer waits
+// once in each pass of its loop.
+static long WaitsRead(pid_t pid)
+{
+    char name[32], line[128];
+    long waits = -1;
+    snprintf(name, sizeof name, "/proc/%d/status", (int)pid);
+    FILE *status = fopen(name, "r");
+    if (status) {
+        while (fgets(line, sizeof line, status))
+            if (sscanf(line, "voluntary_ctxt_switches: %ld", &waits) == 1)
+                break;
+        fclose(status);
+    }
+    return waits;
+}
+
 static uint64_t MeterNowNs(void)
 {
     struct timespec now;

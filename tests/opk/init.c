@@ -66,23 +66,6 @@ static pid_t ProgramStart(const char *program)
     return pid;
 }
 
-// The number of times the ended, not yet reaped, process PID gave the
-// processor up by itself: a game waits once in each pass of its loop.
-static long WaitsRead(pid_t pid)
-{
-    char name[32], line[128];
-    long waits = -1;
-    snprintf(name, sizeof name, "/proc/%d/status", (int)pid);
-    FILE *status = fopen(name, "r");
-    if (status) {
-        while (fgets(line, sizeof line, status))
-            if (sscanf(line, "voluntary_ctxt_switches: %ld", &waits) == 1)
-                break;
-        fclose(status);
-    }
-    return waits;
-}
-
 static void StatusReport(int run, pid_t pid)
 {
     siginfo_t ended;
@@ -107,6 +90,17 @@ static void MeterStop(int run, pid_t running)
     StatusReport(run, running);
 }
 
+// Each period's passes of the program's loop, which waits once in each:
+// "PELMORA-LOOPS n WAITS".
+static void MeterLoops(int period, int end, pid_t running)
+{
+    static long before;
+    const long waits = WaitsRead(running);
+    if (end)
+        printf("PELMORA-LOOPS %d %ld\n", period, waits - before);
+    before = waits;
+}
+
 int main(void)
 {
     mount("devtmpfs", "/dev", "devtmpfs", 0, NULL);
@@ -118,7 +112,7 @@ int main(void)
     }
     const int meter = ArgumentRead("pelmora.meter=");
     if (meter > 0) {
-        const struct Meter ways = {MeterStart, MeterStop, NULL};
+        const struct Meter ways = {MeterStart, MeterStop, MeterLoops};
         MeterRun("/dev/ttyS1", meter, &ways);
     } else {
         const int wanted = ArgumentRead("pelmora.runs=");
