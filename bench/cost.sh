@@ -19,7 +19,8 @@
 # then the cursor's key presses per guest second, then for the same four
 # on MIPS the passes of the program's loop per guest second (the frames
 # it shows), on ARM the share that went to Mesa's rasterizer (per cent of
-# the processor), which draws what a device's GPU would.
+# the processor), which draws what a device's GPU would, and the scenes
+# it drew per guest second (the frames shown).
 # scripts/bench mips and scripts/bench arm run it.
 set -u
 machine=$1
@@ -100,7 +101,7 @@ stop() { ask k; said "PELMORA-STATUS $1 0" 60 || fail "run $1 did not end with 0
 # What the init told of the program in the last period, appended to
 # $more: on MIPS its loop's passes a second (it waits once in each), on
 # ARM the share of the processor that Mesa's rasterizer took (the init
-# parts the program's time between its threads).
+# parts the program's time between its threads) and its scenes a second.
 more=
 program_figures() {
   local told
@@ -112,8 +113,8 @@ program_figures() {
       ;;
     arm)
       told=$(lines | sed -n "s/^PELMORA-THREADS $periods //p")
-      [[ "$told" =~ ^[0-9]+\ [0-9]+$ ]] || fail "period $periods's threads read \"$told\""
-      more+=" $(awk -v m="${told#* }" -v n="$ns" 'BEGIN { printf "%.2f", 100 * m / n }')"
+      [[ "$told" =~ ^[0-9]+\ [0-9]+\ [0-9]+$ ]] || fail "period $periods's threads read \"$told\""
+      more+=" $(awk -v t="$told" -v n="$ns" 'BEGIN { split(t, f, " "); printf "%.2f %.1f", 100 * f[2] / n, f[3] / (n / 1e9) }')"
       ;;
   esac
 }

@@ -15,21 +15,7 @@ licence=$(dirname "$(readlink -f "$0")")/../LICENSE
 work=$(mktemp -d)
 trap 'kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
 pid=
-passed=0
-failures=0
-expect() { # name, wanted, got
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $1: got \"$3\", expected \"$2\""
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  echo "$passed passed, $failures failed"
-  [ "$failures" -eq 0 ]
-  exit
-}
+. "$(dirname "$0")/expect.sh"
 
 # The instructions that MIPS32 release 1 lacks (release 2 and later, or a
 # 64-bit FPU), as objdump spells them. rdhwr is left out: musl reads its

@@ -35,7 +35,7 @@ struct Meter {
 };
 
 // The number after NAME= on the kernel's command line, or 0.
-static int ArgumentRead(const char *name)
+static inline int ArgumentRead(const char *name)
 {
     char line[1024] = "";
     FILE *cmdline = fopen("/proc/cmdline", "r");
@@ -51,7 +51,7 @@ static int ArgumentRead(const char *name)
 // The number of times process PID (running, or ended and not yet reaped)
 // has given the processor up by itself: a game on the framebuffer waits
 // once in each pass of its loop.
-static long WaitsRead(pid_t pid)
+static inline long WaitsRead(pid_t pid)
 {
     char name[32], line[128];
     long waits = -1;

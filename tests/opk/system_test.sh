@@ -19,22 +19,9 @@ work=$(mktemp -d)
 # The machine goes with the test, however the test ends.
 trap '[ -n "$qemu_pid" ] && kill -9 $qemu_pid 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT HUP
-passed=0
-failures=0
+. "$(dirname "$0")/../expect.sh"
 name="$cpu $kind $mode"
-expect() { # what, wanted, got
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $name: $1: got \"$3\", expected \"$2\""
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  echo "$passed passed, $failures failed"
-  [ "$failures" -eq 0 ]
-  exit
-}
+checking=$name
 
 machine_root "$kind" || { echo "FAIL: $name: the init did not build"; finish; }
 case $mode in

@@ -297,10 +297,12 @@ static void MeterStop(int run, pid_t script)
 
 // The processor time (ns) that the program's threads have had: Mesa's
 // rasterizer threads (llvmpipe-N), which draw what a device's GPU would,
-// apart from the rest.
-static void ThreadsRead(unsigned long long *own, unsigned long long *mesa)
+// apart from the rest; and the times the rasterizer went back to wait,
+// once for each scene it drew (a scene a frame shown).
+static void ThreadsRead(unsigned long long *own, unsigned long long *mesa, long *scenes)
 {
     *own = *mesa = 0;
+    *scenes = 0;
     const pid_t game = ProgramFind();
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task", (int)game);
@@ -325,24 +327,34 @@ static void ThreadsRead(unsigned long long *own, unsigned long long *mesa)
                 ns = 0;
             fclose(stat);
         }
-        *(strncmp(name, "llvmpipe", 8) == 0 ? mesa : own) += ns;
+        if (strncmp(name, "llvmpipe", 8) == 0) {
+            *mesa += ns;
+            *scenes += WaitsRead(atoi(entry->d_name));
+        } else {
+            *own += ns;
+        }
     }
     if (tasks)
         closedir(tasks);
 }
 
-// Each period's parting of the program's time: "PELMORA-THREADS n OWN MESA",
-// in ns of processor time over the period.
+// Each period's parting of the program's time: "PELMORA-THREADS n OWN
+// MESA SCENES", in ns of processor time over the period, and the scenes
+// that Mesa drew in it.
 static void MeterThreads(int period, int end, pid_t script)
 {
     static unsigned long long ownBefore, mesaBefore;
+    static long scenesBefore;
     (void)script;
     unsigned long long own, mesa;
-    ThreadsRead(&own, &mesa);
+    long scenes;
+    ThreadsRead(&own, &mesa, &scenes);
     if (end)
-        printf("PELMORA-THREADS %d %llu %llu\n", period, own - ownBefore, mesa - mesaBefore);
+        printf("PELMORA-THREADS %d %llu %llu %ld\n", period, own - ownBefore, mesa - mesaBefore,
+               scenes - scenesBefore);
     ownBefore = own;
     mesaBefore = mesa;
+    scenesBefore = scenes;
 }
 
 int main(void)

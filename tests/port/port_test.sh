@@ -9,16 +9,7 @@ dir=$1
 tree=$dir/port
 game=$tree/pelmora/pelmora
 library=$tree/pelmora/libs.aarch64/libSDL-1.2.so.0
-passed=0
-failures=0
-expect() { # what, wanted, got
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $1: got \"$3\", expected \"$2\""
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/../expect.sh"
 
 # ---- the binaries ---------------------------------------------------------------
 needed() { readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | LC_ALL=C sort | tr '\n' ' '; }
@@ -78,8 +69,10 @@ expect "the zip's launch script and game can be run" "-rwxr-xr-x -rwxr-xr-x" \
 expect "the zip's files are the built ones" "" \
   "$(cd "$tree" && for f in $(unzip -Z1 "$zip" | grep -v '/$'); do unzip -p "$zip" "$f" | cmp -s - "$f" || echo "$f"; done)"
 expect "the launch script parses" 0 "$(bash -n "$tree/Pelmora.sh" 2>/dev/null; echo $?)"
-expect "the screenshot is 640x480" "640 x 480" \
-  "$(file "$tree/pelmora/screenshot.png" | grep -o '[0-9]* x [0-9]*')"
+# A PNG's size stands in its header, as two big-endian words at byte 16.
+expect "the screenshot is a PNG of 640x480" "PNG 640 480" \
+  "$(head -c 4 "$tree/pelmora/screenshot.png" | tail -c 3) $(od -An -tu1 -j16 -N8 "$tree/pelmora/screenshot.png" |
+    awk '{ print $1 * 16777216 + $2 * 65536 + $3 * 256 + $4, $5 * 16777216 + $6 * 65536 + $7 * 256 + $8 }')"
 
 # ---- port.json ------------------------------------------------------------------
 json=$tree/pelmora/port.json
@@ -131,8 +124,8 @@ b leftalt
 x space
 start enter
 back esc
+guide pause
 TABLE
 expect "every button is mapped once" "" "$(awk '{ print $1 }' <<<"$mapping" | sort | uniq -d)"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

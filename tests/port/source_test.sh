@@ -7,16 +7,7 @@ set -u
 repo=$1 good=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failures=0
-expect() { # what, wanted, got
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $1: got \"$3\", expected \"$2\""
-    failures=$((failures + 1))
-  fi
-}
+. "$(dirname "$0")/../expect.sh"
 export PELMORA_PORT_CACHE=$work/cache
 unset PELMORA_SDL12COMPAT
 
@@ -38,5 +29,4 @@ expect "without a source it stops" 1 $?
 expect "and says in one line what to download, and where to put it" \
   "1 yes yes" "$(wc -l <"$work/out") $(grep -q 'release-1.2.68' "$work/out" && echo yes) $(grep -q "$work/cache/sdl12-compat-release-1.2.68.tar.gz" "$work/out" && echo yes)"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -18,21 +18,8 @@ work=$(mktemp -d)
 # The machine goes with the test, however the test ends.
 trap '[ -n "$qemu_pid" ] && kill -9 $qemu_pid 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT HUP
-passed=0
-failures=0
-expect() { # what, wanted, got
-  if [ "$2" = "$3" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $mode: $1: got \"$3\", expected \"$2\""
-    failures=$((failures + 1))
-  fi
-}
-finish() {
-  echo "$passed passed, $failures failed"
-  [ "$failures" -eq 0 ]
-  exit
-}
+. "$(dirname "$0")/../expect.sh"
+checking=$mode
 fail_boot() {
   echo "FAIL: $mode: $1"
   lines | tail -n 30

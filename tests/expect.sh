@@ -1,0 +1,19 @@
+# The tally of a shell test's checks, sourced by the tests that keep one:
+# expect WHAT WANTED GOT counts a check, and says what failed (after the
+# words in $checking, when set); finish ends the test with the line CI
+# reads ("N passed, N failed"), failing if any check failed.
+passed=0
+failures=0
+expect() {
+  if [ "$2" = "$3" ]; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: ${checking:+$checking: }$1: got \"$3\", expected \"$2\""
+    failures=$((failures + 1))
+  fi
+}
+finish() {
+  echo "$passed passed, $failures failed"
+  [ "$failures" -eq 0 ]
+  exit
+}
