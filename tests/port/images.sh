@@ -24,52 +24,58 @@ flock 9
 wanted="virtio_pci virtio-gpu virtio_input evdev virtio_console"
 firmware_packages="bash,coreutils,libsdl2-2.0-0,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1"
 
+# The folder $cache/$1-KEY, KEY a hash of what it is made from ($2), made
+# by the function $3 into DIR.new when it is not there yet; the older
+# ones go.
+made_once() {
+  local made
+  made=$cache/$1-$(echo "$2" | sha256sum | cut -c1-16)
+  if [ ! -f "$made/.complete" ]; then
+    rm -rf "$made.new"
+    mkdir -p "$made.new"
+    "$3" "$made.new"
+    touch "$made.new/.complete"
+    find "$cache" -maxdepth 1 -name "$1-*" ! -name '*.new' -exec rm -rf {} +
+    mv "$made.new" "$made"
+  fi
+  echo "$made"
+}
+
+kernel_make() {
+  local into=$1 tree m
+  mkdir -p "$into/modules"
+  mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
+    --include=linux-image-arm64 bookworm "$into/root" >&2
+  tree=$(ls -d "$into"/root/lib/modules/*/kernel)
+  declare -A loaded=()
+  load() { # module name; its dependencies first
+    local name=${1//-/_} file dep
+    [ -n "${loaded[$name]:-}" ] && return 0
+    file=$(find "$tree" -name "$1.ko" -o -name "${1//_/-}.ko" -o -name "${1//-/_}.ko" | head -n1)
+    [ -n "$file" ] || { echo "images.sh: no module $1" >&2; exit 1; }
+    for dep in $(readelf -p .modinfo "$file" | sed -n 's/.*depends=//p' | tr ',' ' '); do
+      load "$dep"
+    done
+    cp "$file" "$into/modules/"
+    echo "/modules/$(basename "$file")" >>"$into/modules/modules.list"
+    loaded[$name]=1
+  }
+  for m in $wanted; do load "$m"; done
+  cp "$into"/root/boot/vmlinuz-* "$into/vmlinuz"
+  rm -rf "$into/root"
+}
+
+firmware_make() {
+  local into=$1
+  mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
+    --include="$firmware_packages" bookworm "$into/root" >&2
+  rm -rf "$into"/root/usr/share/{doc,man,info,locale,lintian} "$into"/root/var/cache/apt
+  (cd "$into/root" && find . | cpio -o -H newc --quiet >"../root.cpio")
+  rm -rf "$into/root"
+}
+
 case ${1:-} in
-  kernel)
-    key=$(echo "linux-image-arm64 $wanted 1" | sha256sum | cut -c1-16)
-    made=$cache/kernel-$key
-    if [ ! -f "$made/vmlinuz" ]; then
-      rm -rf "$made.new"
-      mkdir -p "$made.new/modules"
-      mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
-        --include=linux-image-arm64 bookworm "$made.new/root" >&2
-      tree=$(ls -d "$made.new"/root/lib/modules/*/kernel)
-      declare -A done_=()
-      load() { # module name; its dependencies first
-        local name=${1//-/_} file dep
-        [ -n "${done_[$name]:-}" ] && return 0
-        file=$(find "$tree" -name "$1.ko" -o -name "${1//_/-}.ko" -o -name "${1//-/_}.ko" | head -n1)
-        [ -n "$file" ] || { echo "images.sh: no module $1" >&2; exit 1; }
-        for dep in $(readelf -p .modinfo "$file" | sed -n 's/.*depends=//p' | tr ',' ' '); do
-          load "$dep"
-        done
-        cp "$file" "$made.new/modules/"
-        echo "/modules/$(basename "$file")" >>"$made.new/modules/modules.list"
-        done_[$name]=1
-      }
-      for m in $wanted; do load "$m"; done
-      cp "$made.new"/root/boot/vmlinuz-* "$made.new/vmlinuz"
-      rm -rf "$made.new/root"
-      find "$cache" -maxdepth 1 -name 'kernel-*' ! -name '*.new' -exec rm -rf {} +
-      mv "$made.new" "$made"
-    fi
-    echo "$made"
-    ;;
-  firmware)
-    key=$(echo "$firmware_packages 1" | sha256sum | cut -c1-16)
-    made=$cache/firmware-$key
-    if [ ! -f "$made/root.cpio" ]; then
-      rm -rf "$made.new"
-      mkdir -p "$made.new"
-      mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
-        --include="$firmware_packages" bookworm "$made.new/root" >&2
-      rm -rf "$made.new"/root/usr/share/{doc,man,info,locale,lintian} "$made.new"/root/var/cache/apt
-      (cd "$made.new/root" && find . | cpio -o -H newc --quiet >"../root.cpio")
-      rm -rf "$made.new/root"
-      find "$cache" -maxdepth 1 -name 'firmware-*' ! -name '*.new' -exec rm -rf {} +
-      mv "$made.new" "$made"
-    fi
-    echo "$made"
-    ;;
+  kernel) made_once kernel "linux-image-arm64 $wanted" kernel_make ;;
+  firmware) made_once firmware "$firmware_packages" firmware_make ;;
   *) echo "usage: tests/port/images.sh kernel|firmware" >&2; exit 2 ;;
 esac
