@@ -10,7 +10,8 @@
 #   system_test.sh PORT_DIR KERNEL_DIR FIRMWARE_DIR INIT SCREEN_READ MODE
 # MODE: 960x544 (a panel twice the game's size: the title crisp at twice
 # its size, a deal, the cursor, back to the title and out) or 640x480 (the
-# title whole, centred, at the scale that fits).
+# title whole, centred, at the scale that fits, as the port's screenshot
+# shows it).
 set -u
 port=$(readlink -f "$1") images="$2 $3" init=$4 reader=$5 mode=$6
 work=$(mktemp -d)
@@ -75,6 +76,15 @@ case $mode in
     expect "the title in the panel's middle (its top at $top)" yes "$([ "${top:-0}" -ge 58 ] && [ "${top:-0}" -le 59 ] && echo yes)"
     expect "the title at the scale that fits" "640 363" "$(read_line size)"
     expect "smoothed, not nearest-pixel, at a scale of 4/3" no "$(set_to SDL12COMPAT_SCALE_METHOD=nearest)"
+    # The port's screenshot is this screen (scripts/screenshots port makes
+    # it anew, through PELMORA_PORT_SCREENSHOT).
+    "$reader" "$work/screen.ppm" "$art" --png "$work/screen.png" >/dev/null
+    if [ -n "${PELMORA_PORT_SCREENSHOT:-}" ]; then
+      cp "$work/screen.png" "$PELMORA_PORT_SCREENSHOT"
+    else
+      expect "the port's screenshot shows the title as a 640x480 panel does" same \
+        "$(cmp -s "$work/screen.png" "$port/pelmora/screenshot.png" && echo same || echo different)"
+    fi
     ;;
 esac
 keys esc
