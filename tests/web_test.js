@@ -613,6 +613,16 @@ async function tests(browser, base, server) {
           await page.untilPage(`document.getElementById("said").textContent.includes(${JSON.stringify(words)})`), await said(page));
     await page.close();
   }
+  // Its code stopping once the game runs: the page says the game stopped,
+  // not that it could not start.
+  {
+    const page = await pageOpen(browser, base);
+    check("stopped in play: the title first", await page.until(titleShown, 20000));
+    await page.evaluate('setTimeout(() => abort("planted"), 0)');
+    check('stopped in play: the page says "The game stopped"',
+          await page.untilPage('document.getElementById("said").textContent.startsWith("The game stopped (")'), await said(page));
+    await page.close();
+  }
 }
 
 // ---- the page as an app: installable, offline, updated -----------------------
