@@ -43,6 +43,36 @@ quiet() {
   return 1
 }
 
+# The notes of appstreamcli's pedantic checks that are judged and kept,
+# each with its reason:
+#   cid-contains-uppercase-letter: the component's ID is the reverse-DNS
+#     name the game is published under (PELMORA_APPSTREAM_ID); software
+#     centres know it by that name, and a new one would part it from its
+#     installed copies and its reviews.
+appstream_judged="cid-contains-uppercase-letter"
+# pedantic FILE: passes when appstreamcli's pedantic checks note nothing
+# of the metadata FILE but the judged notes above.
+pedantic() {
+  local said
+  said=$(appstreamcli validate --no-net --no-color --pedantic "$1" 2>&1 | grep -E '^[EWIP]: ' |
+    grep -vE "^[EWIP]: [^ ]+: ($appstream_judged)( |\$)")
+  [ -z "$said" ] && return 0
+  printf '%s\n' "$said" >&2
+  return 1
+}
+# release FILE: the metadata names this build's version as its newest
+# release, with a date.
+release() {
+  local wanted newest
+  wanted=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  newest=$(grep -o '<release version="[^"]*" date="[0-9]\{4\}-[0-9]\{2\}-[0-9]\{2\}"' "$1" | head -n1)
+  case $newest in
+    "<release version=\"$wanted\" date="*) return 0 ;;
+  esac
+  echo "the newest release with a date is \"$newest\", not version $wanted" >&2
+  return 1
+}
+
 # The menu entry, the software centre's metadata, the manual page and the
 # icons of an installed tree rooted at $1 (its share/ directory). The
 # validators' warnings and hints count as their errors do.
@@ -50,6 +80,8 @@ validate_tree() {
   local share=$1 where=$2 size sizes=0
   check "$where: desktop entry" quiet desktop-file-validate "$share/applications/pelmora.desktop"
   check "$where: metainfo" appstreamcli validate --no-net --no-color --strict "$share"/metainfo/*.metainfo.xml
+  check "$where: metainfo, pedantic" pedantic "$share"/metainfo/*.metainfo.xml
+  check "$where: metainfo names this version's release and its date" release "$share"/metainfo/*.metainfo.xml
   check "$where: manual page" man --warnings -l "$share/man/man6/pelmora.6.gz"
   for size in 16 32 48 64 128 256; do
     if [ "$(png_size "$share/icons/hicolor/${size}x$size/apps/pelmora.png")" = "${size}x$size" ]; then
