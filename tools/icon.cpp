@@ -48,15 +48,6 @@ std::vector<unsigned char> IconPaint(int size)
     return rgba;
 }
 
-namespace {
-
-constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 192, 256};
-constexpr int kMaskableIconSize = 512;
-constexpr int kWindowIconSize = 32;
-constexpr unsigned kWindowIconClear = 0xff00ff;
-
-// The same tile on a square of the title's night blue, the tile within the
-// middle circle of 80 % that a launcher's mask of any shape keeps. RGB.
 std::vector<unsigned char> IconMaskablePaint(int size)
 {
     // At 0.6 of the size, the tile reaches 0.35 of it from the middle.
@@ -78,6 +69,14 @@ std::vector<unsigned char> IconMaskablePaint(int size)
     }
     return rgb;
 }
+
+namespace {
+
+constexpr int kIconSizes[] = {16, 32, 48, 64, 128, 192, 256};
+constexpr int kMaskableIconSize = 512;
+constexpr int kWindowIconSize = 32;
+constexpr unsigned kWindowIconClear = 0xff00ff;
+
 
 // The window's icon as C source: one 0xRRGGBB number a pixel, and the
 // colour key where the icon is transparent.
