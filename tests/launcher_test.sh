@@ -230,6 +230,37 @@ check "SIGTERM while starting: no game was started" test ! -e "$work/report"
 check "SIGTERM while starting: nothing left behind" none_left
 pkill -9 -f "$work/tree"
 wait
+# One that comes as the game is being started: after the launcher has
+# forked it, before it knows its pid. Which of the launcher's forks starts
+# the game is read off a first run (the one whose child runs the game);
+# strace then sends SIGTERM as that fork returns. The launcher passes it
+# on once it knows the pid, and ends with the game: 0 when the game took
+# it as a closed window, by SIGTERM when it came before the game could
+# take it; never left running.
+rm -f "$work/report" "$work/ready"
+STAND_IN_WAIT=1 watched strace -f -o "$work/forks" -e trace=clone,clone3,fork,vfork,execve -e signal=none \
+  "$launcher" </dev/null >"$work/out" 2>"$work/err"
+# (The launcher starts the game by a path of its own: the game is found by
+# the end of it.)
+ready && pkill -TERM -f -- "/$3\$"
+ended >/dev/null
+fork=$(awk -v game="/${game##*/}\"," '
+  NR == 1 { launcher = $1 }
+  $1 == launcher && /^[0-9]+ +(clone|clone3|fork|vfork)\(/ && $NF ~ /^[0-9]+$/ { forks++; child[$NF] = forks }
+  /execve\(/ && index($0, game) && ($1 in child) { print child[$1]; exit }' "$work/forks")
+check "SIGTERM as the game is forked: the fork that starts it is found (${fork:-none})" test -n "$fork"
+rm -f "$work/report" "$work/ready"
+STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=clone,clone3,fork,vfork \
+  -e inject=clone,clone3,fork,vfork:signal=TERM:when="${fork:-1}" "$launcher" </dev/null >"$work/out" 2>"$work/err"
+how=$(ended)
+check "SIGTERM as the game is forked: the signal came after the fork" \
+  awk -v n="${fork:-1}" '/^(clone|clone3|fork|vfork)\(/ { forks++ } /^--- SIGTERM/ { ok = forks == n; exit } END { exit !ok }' \
+  "$work/strace"
+check "SIGTERM as the game is forked: the launcher ends with the game ($how)" \
+  test "$how" = "exit 0" -o "$how" = "signal TERM"
+check "SIGTERM as the game is forked: nothing left behind" none_left
+pkill -9 -f "$work/tree"
+wait
 
 # ---- a launcher that cannot find its game ----------------------------------------------
 chmod -x "$game"
