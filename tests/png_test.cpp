@@ -7,6 +7,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 
 #include "tools/canvas.h"
 #include "tools/icon.h"
+#include "tools/pictures.h"
 
 namespace {
 
@@ -167,6 +170,33 @@ TEST_F(PngTest, EveryIconDecodesToWhatWasPainted)
     // The icons themselves take more than one filter, so their rows are
     // checked through several.
     EXPECT_GE(filters.size(), 3u);
+}
+
+// A launcher may cut the maskable icon to any shape that holds the middle
+// circle of 80 %: beyond 0.4 of its size from the middle stands only the
+// background, and the tile reaches past 0.3 (not shrunk into the middle).
+TEST_F(PngTest, MaskableIconKeepsToItsSafeZone)
+{
+    ASSERT_TRUE(IconsWrite(dir.string()));
+    const Picture icon = LibpngRead((dir / "pelmora-maskable-512.png").string(), 3);
+    ASSERT_EQ(icon.width, 512);
+    const unsigned char night[3] = {(unsigned char)std::lround(kTitleNight.r * 255),
+                                    (unsigned char)std::lround(kTitleNight.g * 255),
+                                    (unsigned char)std::lround(kTitleNight.b * 255)};
+    double reach = 0;
+    int outside = 0;
+    for (int y = 0; y < icon.height; y++) {
+        for (int x = 0; x < icon.width; x++) {
+            const unsigned char *p = &icon.pixels[(size_t(y) * icon.width + x) * 3];
+            const double distance = std::hypot(x + 0.5 - icon.width / 2.0, y + 0.5 - icon.height / 2.0) / icon.width;
+            if (p[0] == night[0] && p[1] == night[1] && p[2] == night[2])
+                continue;
+            reach = std::max(reach, distance);
+            outside += distance > 0.4;
+        }
+    }
+    EXPECT_EQ(outside, 0);
+    EXPECT_GT(reach, 0.3);
 }
 
 } // namespace
