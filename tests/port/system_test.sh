@@ -50,7 +50,8 @@ expect "the port's libraries come first (LD_LIBRARY_PATH)" yes \
   "$(case $settings in *" LD_LIBRARY_PATH=/roms/ports/pelmora/libs.aarch64:"*) echo yes ;; *) echo no ;; esac)"
 expect "swaps wait for the vertical blank" yes "$(set_to SDL12COMPAT_SYNC_TO_VBLANK=1)"
 expect "the game has the port's sdl12-compat" yes "$(has /roms/ports/pelmora/libs.aarch64/libSDL-1.2.so.0)"
-expect "sdl12-compat draws through the firmware's SDL2" yes "$(has_name 'libSDL2-2.0.so.0')"
+expect "sdl12-compat draws through the firmware's SDL2" yes \
+  "$(echo "$libs" | tr ' ' '\n' | grep -q '^/usr/lib/aarch64-linux-gnu/libSDL2-2.0.so.0' && echo yes || echo no)"
 expect "the game draws through GLES2" yes "$(has_name 'libGLESv2.so.2')"
 expect "the game loads no desktop GL" no "$(has_name 'libGL.so.1')"
 expect "the game loads no GLX" no "$(has_name 'libGLX')"
