@@ -35,7 +35,6 @@
 
 #include "../emulated/meter.h"
 
-
 static void ModulesLoad(void)
 {
     FILE *list = fopen("/modules/modules.list", "r");
@@ -190,22 +189,13 @@ static void ScriptWatch(pid_t script)
     printf("PELMORA-STATUS %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-// What the gptokeyb stand-in wrote, and the names of the processes still
-// running (kernel threads have no command line and are left out).
-static void LeftReport(void)
+// The command lines of the processes still running but ours, into NAMES,
+// a comma between two (kernel threads have none and are left out); their
+// number.
+static int ProcessesLeft(char *names, size_t size)
 {
-    char line[512] = "";
-    FILE *args = fopen("/tmp/gptokeyb.args", "r");
-    if (args) {
-        if (!fgets(line, sizeof line, args))
-            line[0] = 0;
-        fclose(args);
-    }
-    line[strcspn(line, "\n")] = 0;
-    printf("PELMORA-GPTOKEYB %s\n", line[0] ? line : "(not started)");
-    // Let what the script ended finish ending.
-    Pause(500);
-    printf("PELMORA-LEFT");
+    int left = 0;
+    names[0] = 0;
     DIR *proc = opendir("/proc");
     struct dirent *entry;
     while (proc && (entry = readdir(proc))) {
@@ -219,12 +209,44 @@ static void LeftReport(void)
             close(fd);
         if (n > 0) {
             cmdline[n] = 0;
-            printf(" %s", cmdline);
+            for (ssize_t i = 0; i + 1 < n; i++)
+                if (cmdline[i] == 0)
+                    cmdline[i] = ' ';
+            if (strlen(names) + strlen(cmdline) + 4 < size) {
+                strcat(names, names[0] ? ", " : " ");
+                strcat(names, cmdline);
+            }
+            left++;
         }
     }
     if (proc)
         closedir(proc);
-    printf("\n");
+    return left;
+}
+
+// What the gptokeyb stand-in wrote, and the processes still running
+// ("none") once what the script ended has had up to five seconds to end
+// (the orphans it left are ours to reap).
+static void LeftReport(void)
+{
+    char line[512] = "";
+    FILE *args = fopen("/tmp/gptokeyb.args", "r");
+    if (args) {
+        if (!fgets(line, sizeof line, args))
+            line[0] = 0;
+        fclose(args);
+    }
+    line[strcspn(line, "\n")] = 0;
+    printf("PELMORA-GPTOKEYB %s\n", line[0] ? line : "(not started)");
+    char names[2048];
+    for (int i = 0; i < 50; i++) {
+        while (waitpid(-1, NULL, WNOHANG) > 0)
+            continue;
+        if (ProcessesLeft(names, sizeof names) == 0)
+            break;
+        Pause(100);
+    }
+    printf("PELMORA-LEFT%s\n", names[0] ? names : " none");
 }
 
 // The desktop GL libraries in the root's library folders ("none" when

@@ -92,7 +92,7 @@ keys esc
 said "PELMORA-STATUS 0" 60; expect "Escape on the title ends the game, and the launch script ends 0" 0 $?
 expect "gptokeyb was started on the game with the port's mapping" "-1 pelmora -c ./pelmora.gptk" \
   "$(reported PELMORA-GPTOKEYB 10)"
-expect "nothing is left running (gptokeyb ended)" "" "$(reported PELMORA-LEFT 10)"
+expect "nothing is left running (gptokeyb ended)" none "$(reported PELMORA-LEFT 10)"
 said PELMORA-DONE 30; expect "the init reports its end" 0 $?
 off=no
 machine_off 30 && off=yes
