@@ -35,10 +35,10 @@ check() { # name, then a command that must succeed
 }
 
 # The stand-in: writes its arguments, working directory and SDL's hints
-# to report, says "ready" once it can take signals, and ends with
-# $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal: on SIGTERM
-# it writes TERM and ends with 0, as the game does; SIGHUP ends it. With
-# STAND_IN_KILL=SIGNAL it kills itself with that signal.
+# to report, says "ready" (with its pid) once it can take signals, and
+# ends with $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal:
+# on SIGTERM it writes TERM and ends with 0, as the game does; SIGHUP ends
+# it. With STAND_IN_KILL=SIGNAL it kills itself with that signal.
 stand_in() {
   cat >"$game" <<EOF
 #!/bin/sh
@@ -50,7 +50,7 @@ stand_in() {
   echo "libraries:\${LD_LIBRARY_PATH-unset}"
 } >"$work/report"
 trap 'echo TERM >>"$work/report"; exit 0' TERM
-: >"$work/ready"
+echo \$\$ >"$work/ready"
 [ -z "\${STAND_IN_KILL:-}" ] || { trap - TERM; kill -s "\$STAND_IN_KILL" \$\$; }
 [ "\${STAND_IN_WAIT:-0}" = 1 ] || exit "\${STAND_IN_STATUS:-0}"
 while :; do sleep 0.05; done
@@ -240,9 +240,7 @@ wait
 rm -f "$work/report" "$work/ready"
 STAND_IN_WAIT=1 watched strace -f -o "$work/forks" -e trace=clone,clone3,fork,vfork,execve -e signal=none \
   "$launcher" </dev/null >"$work/out" 2>"$work/err"
-# (The launcher starts the game by a path of its own: the game is found by
-# the end of it.)
-ready && pkill -TERM -f -- "/$3\$"
+ready && kill -TERM "$(cat "$work/ready")"
 ended >/dev/null
 fork=$(awk -v game="/${game##*/}\"," '
   NR == 1 { launcher = $1 }
