@@ -15,7 +15,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -145,17 +144,21 @@ TEST_F(PngTest, EachFilterDecodesToWhatWasPainted)
 TEST_F(PngTest, EveryIconDecodesToWhatWasPainted)
 {
     ASSERT_TRUE(IconsWrite(dir.string()));
-    const std::regex named(R"(pelmora-(maskable-)?(\d+)\.png)");
     std::set<int> filters;
     int icons = 0;
     for (const auto &entry : fs::directory_iterator(dir)) {
-        std::smatch match;
-        const std::string name = entry.path().filename().string();
-        if (!std::regex_match(name, match, named))
+        // pelmora-SIZE.png and pelmora-maskable-SIZE.png
+        std::string name = entry.path().filename().string();
+        if (entry.path().extension() != ".png" || name.rfind("pelmora-", 0) != 0)
             continue;
         SCOPED_TRACE(name);
-        const int size = std::stoi(match[2]);
-        const bool maskable = match[1].matched;
+        std::string middle = name.substr(8, name.size() - 12);
+        const bool maskable = middle.rfind("maskable-", 0) == 0;
+        if (maskable)
+            middle = middle.substr(9);
+        ASSERT_FALSE(middle.empty());
+        ASSERT_EQ(middle.find_first_not_of("0123456789"), std::string::npos);
+        const int size = std::stoi(middle);
         const Picture painted{size, size, maskable ? 3 : 4, maskable ? IconMaskablePaint(size) : IconPaint(size)};
         const Picture decoded = LibpngRead(entry.path().string(), painted.channels);
         EXPECT_EQ(decoded.width, size);
