@@ -17,6 +17,7 @@
  * more of it. ArgumentRead reads the kernel's command line, where the
  * bench asks for the meter (pelmora.meter=SECONDS). */
 #include <errno.h>
+#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
 #include <stdint.h>
