@@ -15,7 +15,8 @@
  * its own ways to start and end a program; PERIOD, when given, is told
  * each period's begin (0) and end (1) while a program runs, to report
  * more of it. ArgumentRead reads the kernel's command line, where the
- * bench asks for the meter (pelmora.meter=SECONDS). */
+ * bench asks for the meter (pelmora.meter=SECONDS); LineRead a file's
+ * first line. */
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -35,16 +36,25 @@ struct Meter {
     void (*period)(int number, int end, pid_t running);
 };
 
+// The first line of the file at PATH, without its newline, into LINE;
+// empty when there is none.
+static inline void LineRead(const char *path, char *line, size_t size)
+{
+    line[0] = 0;
+    FILE *file = fopen(path, "r");
+    if (file) {
+        if (!fgets(line, (int)size, file))
+            line[0] = 0;
+        fclose(file);
+    }
+    line[strcspn(line, "\n")] = 0;
+}
+
 // The number after NAME= on the kernel's command line, or 0.
 static inline int ArgumentRead(const char *name)
 {
-    char line[1024] = "";
-    FILE *cmdline = fopen("/proc/cmdline", "r");
-    if (cmdline) {
-        if (!fgets(line, sizeof line, cmdline))
-            line[0] = 0;
-        fclose(cmdline);
-    }
+    char line[1024];
+    LineRead("/proc/cmdline", line, sizeof line);
     const char *at = strstr(line, name);
     return at ? atoi(at + strlen(name)) : 0;
 }

@@ -80,14 +80,9 @@ static pid_t ProcessFind(const char *name)
     while (proc && !found && (entry = readdir(proc))) {
         if (!isdigit((unsigned char)entry->d_name[0]) || atoi(entry->d_name) == 1)
             continue;
-        char path[64], comm[64] = "";
+        char path[64], comm[64];
         snprintf(path, sizeof path, "/proc/%s/comm", entry->d_name);
-        FILE *file = fopen(path, "r");
-        if (file) {
-            if (fgets(comm, sizeof comm, file))
-                comm[strcspn(comm, "\n")] = 0;
-            fclose(file);
-        }
+        LineRead(path, comm, sizeof comm);
         if (strcmp(comm, name) == 0)
             found = atoi(entry->d_name);
     }
@@ -229,14 +224,8 @@ static int ProcessesLeft(char *names, size_t size)
 // (the orphans it left are ours to reap).
 static void LeftReport(void)
 {
-    char line[512] = "";
-    FILE *args = fopen("/tmp/gptokeyb.args", "r");
-    if (args) {
-        if (!fgets(line, sizeof line, args))
-            line[0] = 0;
-        fclose(args);
-    }
-    line[strcspn(line, "\n")] = 0;
+    char line[512];
+    LineRead("/tmp/gptokeyb.args", line, sizeof line);
     printf("PELMORA-GPTOKEYB %s\n", line[0] ? line : "(not started)");
     char names[2048];
     for (int i = 0; i < 50; i++) {
@@ -333,15 +322,10 @@ static void ThreadsRead(unsigned long long *own, unsigned long long *mesa, long 
     while (tasks && (entry = readdir(tasks))) {
         if (!isdigit((unsigned char)entry->d_name[0]))
             continue;
-        char name[64] = "", file[96];
+        char name[64], file[96];
         unsigned long long ns = 0;
         snprintf(file, sizeof file, "%s/%s/comm", path, entry->d_name);
-        FILE *comm = fopen(file, "r");
-        if (comm) {
-            if (!fgets(name, sizeof name, comm))
-                name[0] = 0;
-            fclose(comm);
-        }
+        LineRead(file, name, sizeof name);
         snprintf(file, sizeof file, "%s/%s/schedstat", path, entry->d_name);
         FILE *stat = fopen(file, "r");
         if (stat) {
