@@ -154,10 +154,13 @@ check "PELMORA_SDL=classic: not warned" silent err
 # The launcher waits for the game; what a signal to it does to the game,
 # and how it ends, as its parent (a shell, a desktop) sees it: "exit N"
 # or "signal NAME".
-watched() { # the command, run in the background; its pid in $work/pid, how it ended in $work/ended
+# The command runs in a process group of its own, which the test ends
+# whole when something of it is left.
+watched() { # the command, run in the background; its pid (and group) in $work/pid, how it ended in $work/ended
   rm -f "$work/pid" "$work/ended"
   perl -MPOSIX -e '
-    my $pid = fork // die; if (!$pid) { exec { $ARGV[0] } @ARGV; exit 127 }
+    my $pid = fork // die; if (!$pid) { setpgid(0, 0); exec { $ARGV[0] } @ARGV; exit 127 }
+    setpgid($pid, $pid);
     open my $f, ">", $ENV{WATCH_PID} or die; print $f $pid; close $f;
     waitpid $pid, 0; my $s = $?;
     open $f, ">", $ENV{WATCH_ENDED};
@@ -170,7 +173,7 @@ ended() { # waits up to 10 s for the watched command's end; prints it, as "exit 
     sleep 0.05
   done
   if [ ! -s "$work/ended" ]; then
-    kill -9 "$(cat "$work/pid")" 2>/dev/null
+    kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
     echo "still running after 10 s"
     return
   fi
@@ -228,7 +231,7 @@ check "SIGTERM while starting: the signal came before the game was started" \
 check "SIGTERM while starting: the launcher ends by it ($how)" test "$how" = "signal TERM"
 check "SIGTERM while starting: no game was started" test ! -e "$work/report"
 check "SIGTERM while starting: nothing left behind" none_left
-pkill -9 -f "$work/tree"
+kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
 wait
 # One that comes as the game is being started: after the launcher has
 # forked it, before it knows its pid. Which of the launcher's forks starts
@@ -257,7 +260,7 @@ check "SIGTERM as the game is forked: the signal came after the fork" \
 check "SIGTERM as the game is forked: the launcher ends with the game ($how)" \
   test "$how" = "exit 0" -o "$how" = "signal TERM"
 check "SIGTERM as the game is forked: nothing left behind" none_left
-pkill -9 -f "$work/tree"
+kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
 wait
 
 # ---- a launcher that cannot find its game ----------------------------------------------
