@@ -35,15 +35,17 @@ async function fetchWanted(name, wanted) {
 }
 
 // A new build's files, all of them as the build made them, or none: an
-// install that meets another build's file fails and is tried again on
-// the next visit.
+// install that meets another build's file (an upload half done) keeps
+// nothing, fails, and is tried again on the next visit.
 self.addEventListener("install", (event) => event.waitUntil((async () => {
-  const cache = await caches.open(CACHE);
+  const fetched = [];
   for (const [name, wanted] of Object.entries(FILES)) {
     const response = await fetchWanted(name, wanted);
     if (!response) throw new Error(name + " is not this build's");
-    await cache.put(name, response);
+    fetched.push([name, response]);
   }
+  const cache = await caches.open(CACHE);
+  for (const [name, response] of fetched) await cache.put(name, response);
   await self.skipWaiting();
 })()));
 

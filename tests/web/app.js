@@ -1,0 +1,113 @@
+// The page as an app: installable, kept for play offline after one visit,
+// updated whole for a returning visitor, never served a damaged file, and
+// played online where the browser has no service workers.
+"use strict";
+const fs = require("fs");
+const zlib = require("zlib");
+const { check, skip } = require("./tally");
+const { pageOpen } = require("./page");
+const { serve, workerRead, siteRebuild } = require("./site");
+const { titleShown, dealt } = require("./canvas");
+
+// The pelmora caches the page's origin holds, and the hashes of what each keeps.
+const cachesRead = `(async () => { const out = {};
+  for (const key of await caches.keys()) {
+    const cache = await caches.open(key); out[key] = {};
+    for (const request of await cache.keys()) {
+      const digest = await crypto.subtle.digest("SHA-256", await (await cache.match(request)).arrayBuffer());
+      out[key][new URL(request.url).pathname.split("/").pop()] =
+        [...new Uint8Array(digest)].slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");
+    }
+  }
+  return out; })()`;
+
+// Offline: the server gone, the page reloaded, and a game dealt.
+async function offlineCheck(page, server, how) {
+  await server.stop();
+  check(`${how} offline: the page reloads`, await page.reload());
+  check(`${how} offline: the title appears`, await page.until(titleShown, 20000));
+  await page.key("space");
+  check(`${how} offline: Space deals`, await page.until(dealt));
+}
+
+async function appTests(browser, site) {
+  // A server of its own, which can be stopped and given a new build.
+  const server = await serve(site);
+  const port = server.address().port, base = server.base();
+  const built = workerRead(site);
+  const page = await pageOpen(browser, base);
+  check("app: the title appears", await page.until(titleShown, 20000));
+  check("app: the worker keeps the page", await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
+  // All that a first visit loads, the worker's own loads included.
+  const first = [...new Set(server.asked())];
+  const size = first.reduce((sum, name) => sum + zlib.gzipSync(server.files()[name] || "", { level: 9 }).length, 0);
+  console.log(`${browser.name}: a first visit loads ${first.join(" ")}: ${(size / 1024).toFixed(1)} KB gzipped`);
+  check("app: a first visit loads at most 160 KB gzipped", size <= 160 * 1024, `${size} bytes`);
+  if (browser.can.chromium === true) {
+    const { installabilityErrors } = await page.raw.send("Page.getInstallabilityErrors");
+    check("app: Chromium finds nothing against installing it", installabilityErrors.length === 0,
+          JSON.stringify(installabilityErrors));
+  } else skip("app: nothing against installing it", "Chromium's own installability check");
+  const icons = await page.evaluate(`(async () => {
+    const manifest = await (await fetch("manifest.webmanifest")).json(), out = [];
+    for (const icon of manifest.icons) {
+      const bitmap = await createImageBitmap(await (await fetch(icon.src)).blob());
+      out.push([icon.src, icon.sizes, bitmap.width + "x" + bitmap.height, icon.purpose || "any"]);
+    }
+    return out; })()`);
+  for (const [src, sizes, real] of icons) check(`app: ${src} is the ${sizes} it claims`, sizes === real, real);
+  check("app: icons of 192 and 512 pixels, one maskable",
+        ["192x192", "512x512"].every((s) => icons.some((i) => i[1] === s)) && icons.some((i) => i[3].includes("maskable")),
+        JSON.stringify(icons));
+  check("app: the cache keeps this build's files whole", JSON.stringify(Object.values(await page.evaluate(cachesRead))) ===
+        JSON.stringify([built.files]), JSON.stringify(await page.evaluate(cachesRead)));
+  await offlineCheck(page, server, "app");
+
+  // A new build with one file changed, on the same server: the next visit
+  // has all of the new build's files, and the old cache goes.
+  const rebuilt = siteRebuild(site);
+  const next = workerRead(rebuilt);
+  server.use(rebuilt);
+  await server.start(port);
+  check("app updated: the page reloads", await page.reload());
+  check("app updated: the title appears", await page.until(titleShown, 20000));
+  check("app updated: the page's code is the new build's", await page.evaluate(`(async () => {
+    const src = [...document.scripts].map((s) => s.src).find((s) => s.includes("pelmora.js"));
+    return src.endsWith("?h=${next.files["pelmora.js"]}") && (await (await fetch(src)).text()).endsWith("// rebuilt\\n"); })()`));
+  const loaded = await page.evaluate('performance.getEntriesByType("resource").map((e) => e.name.split("/").pop()).join(" ")');
+  check("app updated: its wasm and data asked for by the new build's hashes",
+        loaded.includes("pelmora.wasm?h=" + next.files["pelmora.wasm"]) && loaded.includes("pelmora.data?h=" + next.files["pelmora.data"]),
+        loaded);
+  const onlyNew = `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${next.build}"); })()`;
+  check("app updated: the old cache is gone, the new one in use", await page.untilPage(onlyNew, 20000),
+        JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+  check("app updated: the new cache keeps the new build's files whole",
+        JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]));
+
+  // A damaged file in the cache is never served: the page gets it from
+  // the network, and the cache keeps it whole again.
+  await page.evaluate(`(async () => { const key = (await caches.keys())[0];
+    await (await caches.open(key)).put(new URL("pelmora.wasm", location.href).href, new Response("damaged")); })()`);
+  check("app, a damaged cache: the page reloads", await page.reload());
+  check("app, a damaged cache: the title appears", await page.until(titleShown, 20000));
+  await page.key("space");
+  check("app, a damaged cache: Space deals", await page.until(dealt));
+  check("app, a damaged cache: the cache holds the file whole again",
+        (Object.values(await page.evaluate(cachesRead))[0] || {})["pelmora.wasm"] === next.files["pelmora.wasm"]);
+  await page.close();
+  await server.stop();
+  fs.rmSync(rebuilt, { recursive: true, force: true });
+
+  // Where there are no service workers, it plays online.
+  if (browser.can.noWorkers === true) {
+    const plain = await serve(site);
+    const page = await pageOpen(browser, plain.base(), { noWorkers: true });
+    check("no workers: the title appears", await page.until(titleShown, 20000));
+    await page.key("space");
+    check("no workers: Space deals", await page.until(dealt));
+    await page.close();
+    await plain.stop();
+  } else skip("no workers: it plays online", browser.can.noWorkers);
+}
+
+module.exports = { appTests, cachesRead, offlineCheck };

@@ -1,0 +1,63 @@
+// The benchmark: the game's frames a second, and the share of one core its
+// page's main thread is busy (the renderer's, content process's or web
+// process's main thread, read from /proc), on the title and in a game.
+// Frames are the game's full-screen clears (window.framesShown).
+"use strict";
+const fs = require("fs");
+const { pageOpen, pause } = require("./page");
+const { titleShown, dealt } = require("./canvas");
+
+const TICKS = 100; // the kernel's clock ticks a second, as /proc counts them
+
+// The processes started from root, however deep.
+function descendants(root) {
+  const parent = new Map();
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      parent.set(Number(pid), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+    } catch (e) { /* gone */ }
+  }
+  const out = [];
+  for (const pid of parent.keys()) {
+    for (let p = pid; p > 1; p = parent.get(p) || 0) if (p === root) { out.push(pid); break; }
+  }
+  return out;
+}
+
+// The CPU time, in seconds, of the main threads of the pages' processes.
+function pageThreadsTime(browser) {
+  let ticks = 0;
+  for (const pid of descendants(browser.pid)) {
+    try {
+      if (!browser.pageProcess.test(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"))) continue;
+      const stat = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8").slice(0);
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      ticks += Number(fields[11]) + Number(fields[12]);
+    } catch (e) { /* gone */ }
+  }
+  return ticks / TICKS;
+}
+
+async function bench(browser, base) {
+  const page = await pageOpen(browser, base);
+  if (!(await page.until(titleShown, 20000))) throw new Error("no title");
+  const measure = async (seconds, during) => {
+    const frames0 = await page.evaluate("window.framesShown"), busy0 = pageThreadsTime(browser), t0 = Date.now();
+    const end = t0 + seconds * 1000;
+    while (Date.now() < end) { if (during) await during(); await pause(100); }
+    const wall = (Date.now() - t0) / 1000;
+    return { fps: ((await page.evaluate("window.framesShown")) - frames0) / wall, busy: (pageThreadsTime(browser) - busy0) / wall };
+  };
+  const title = await measure(10);
+  await page.key("space");
+  await page.until(dealt);
+  let step = 0;
+  const game = await measure(10, async () => { await page.key(step++ % 2 ? "Left" : "Right"); });
+  for (const [what, m] of [["title", title], ["game", game]]) {
+    console.log(`${browser.name} ${what}: ${m.fps.toFixed(1)} frames/s, main thread busy ${(100 * m.busy).toFixed(1)} %`);
+  }
+  await page.close();
+}
+
+module.exports = { bench };

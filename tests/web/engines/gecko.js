@@ -1,0 +1,110 @@
+// Firefox (Gecko), headless, over WebDriver BiDi, which it serves itself.
+// PELMORA_FIREFOX names the browser (firefox-esr).
+"use strict";
+const fs = require("fs");
+const path = require("path");
+const { spawn } = require("child_process");
+const WebSocket = require("ws");
+const { browserSpawn, browserEnd, socketOpen } = require("./process");
+
+const between = (text) => /destroyed|discarded|no such frame|navigat|unload|realm|context/i.test(text);
+
+// The source's value as JSON, its promise awaited: BiDi's own values are
+// typed trees, and the tests want plain ones.
+const wrapped = (source) => `Promise.resolve().then(() => (0, eval)(${JSON.stringify(source)}))
+  .then((v) => JSON.stringify(v) || "null")`;
+
+async function start(profile) {
+  // No first-run pages, no updates, no telemetry: a player's browser at rest.
+  fs.writeFileSync(path.join(profile, "user.js"), [
+    'user_pref("browser.shell.checkDefaultBrowser", false);',
+    'user_pref("browser.startup.homepage_override.mstone", "ignore");',
+    'user_pref("datareporting.policy.dataSubmissionEnabled", false);',
+    'user_pref("app.update.disabledForTesting", true);',
+  ].join("\n") + "\n");
+  const child = browserSpawn(spawn, process.env.PELMORA_FIREFOX || "firefox-esr",
+                             ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile, "about:blank"]);
+  const address = await child.said(/WebDriver BiDi listening on (ws:\/\/\S+)/, "Firefox");
+  const socket = await socketOpen(WebSocket, address + "/session");
+  let next = 1;
+  const waiting = new Map(), listeners = new Set();
+  socket.on("message", (text) => {
+    const message = JSON.parse(text);
+    if (message.id && waiting.has(message.id)) {
+      const { resolve, reject } = waiting.get(message.id);
+      waiting.delete(message.id);
+      if (message.type === "error") reject(message.error + ": " + message.message);
+      else resolve(message.result);
+    } else if (message.type === "event") {
+      for (const listener of listeners) listener(message);
+    }
+  });
+  const send = (method, params = {}) => new Promise((resolve, reject) => {
+    const id = next++;
+    const timer = setTimeout(() => { waiting.delete(id); reject(new Error(method + ": no answer within 60 s")); }, 60000);
+    waiting.set(id, {
+      resolve: (result) => { clearTimeout(timer); resolve(result); },
+      reject: (error) => {
+        clearTimeout(timer);
+        const e = new Error(method + ": " + error);
+        e.between = between(error);
+        reject(e);
+      },
+    });
+    socket.send(JSON.stringify({ id, method, params }));
+  });
+  await send("session.new", { capabilities: {} });
+
+  async function open({ width = 1280, height = 720, noWorkers = false, watchRequests = false } = {}) {
+    const { context } = await send("browsingContext.create", { type: "tab" });
+    const page = {
+      failures: [],
+      async evaluate(source) {
+        const answer = await send("script.evaluate", { expression: wrapped(source), target: { context }, awaitPromise: true });
+        if (answer.type === "exception") {
+          const text = answer.exceptionDetails.text;
+          const e = new Error(source + ": " + text);
+          e.between = between(text);
+          throw e;
+        }
+        return JSON.parse(answer.result.value);
+      },
+      key: (k) => send("input.performActions", { context, actions: [{ type: "key", id: "keyboard",
+        actions: [{ type: "keyDown", value: k[5] }, { type: "keyUp", value: k[5] }] }] }),
+      resize: (w, h) => send("browsingContext.setViewport", { context, viewport: { width: w, height: h } }),
+      navigate: (url) => send("browsingContext.navigate", { context, url, wait: "none" }),
+      reload: () => send("browsingContext.reload", { context, wait: "none" }),
+      close: () => send("browsingContext.close", { context }),
+    };
+    await page.resize(width, height);
+    // A browser without service workers, as some private windows are.
+    if (noWorkers) {
+      await send("script.addPreloadScript", { functionDeclaration: "() => { delete Navigator.prototype.serviceWorker; }",
+                                              contexts: [context] });
+    }
+    if (watchRequests) {
+      listeners.add((m) => {
+        if (m.params.context !== context) return;
+        if (m.method === "network.responseCompleted" && m.params.response.status >= 400) {
+          page.failures.push(`${m.params.request.url}: ${m.params.response.status}`);
+        }
+        if (m.method === "network.fetchError") page.failures.push(`${m.params.request.url}: ${m.params.errorText}`);
+      });
+      await send("session.subscribe", { events: ["network.responseCompleted", "network.fetchError"], contexts: [context] });
+    }
+    return page;
+  }
+
+  return {
+    name: "gecko",
+    pid: child.pid,
+    // The processes that run pages, by their command lines.
+    pageProcess: /-isForBrowser/,
+    can: { touch: "Firefox's WebDriver BiDi cannot make a page a touch screen (it has no emulation.setTouchOverride)",
+           noWorkers: true, requests: true, chromium: "Chromium's own" },
+    open,
+    close: () => { socket.close(); return browserEnd(child); },
+  };
+}
+
+module.exports = { start };

@@ -1,0 +1,38 @@
+// A browser's process, started in a process group of its own so that its
+// helpers end with it, and ended by its group's id.
+"use strict";
+
+function browserSpawn(spawn, command, args, env = process.env) {
+  const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], detached: true, env });
+  let text = "";
+  const heard = new Set();
+  for (const stream of [child.stdout, child.stderr]) {
+    stream.on("data", (chunk) => { text += chunk; for (const h of heard) h(); });
+  }
+  const ended = new Promise((resolve) => child.on("exit", resolve));
+  // The first match of pattern in what the browser says, within 30 s.
+  child.said = (pattern, name) => new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`${name} did not say it was listening: ${text}`)), 30000);
+    const hear = () => {
+      const found = pattern.exec(text);
+      if (found) { heard.delete(hear); clearTimeout(timer); resolve(found[1]); }
+    };
+    heard.add(hear);
+    hear();
+    ended.then(() => { clearTimeout(timer); reject(new Error(`${name} ended: ${text}`)); });
+  });
+  child.ended = ended;
+  return child;
+}
+
+async function browserEnd(child) {
+  try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* already gone */ }
+  await child.ended;
+}
+
+function socketOpen(WebSocket, address) {
+  const socket = new WebSocket(address, { perMessageDeflate: false, maxPayload: 1 << 28 });
+  return new Promise((resolve, reject) => { socket.on("open", () => resolve(socket)); socket.on("error", reject); });
+}
+
+module.exports = { browserSpawn, browserEnd, socketOpen };

@@ -1,0 +1,172 @@
+// WebKitGTK's MiniBrowser, on an X display of its own (Xvfb), over
+// classic WebDriver (WebKitWebDriver). PELMORA_MINIBROWSER names the
+// browser (found under /usr/lib/<triplet>/webkit2gtk-4.1/).
+"use strict";
+const fs = require("fs");
+const http = require("http");
+const net = require("net");
+const path = require("path");
+const { spawn } = require("child_process");
+const { browserSpawn, browserEnd } = require("./process");
+const { pause } = require("../page");
+
+// The driver says "Could not parse script result" when the page it ran in
+// went while it answered.
+const between = (text) => /unload|navigat|no such frame|no such window|detached|Could not parse script result/i.test(text);
+
+function miniBrowserFind() {
+  if (process.env.PELMORA_MINIBROWSER) return process.env.PELMORA_MINIBROWSER;
+  for (const lib of ["/usr/lib", ...fs.readdirSync("/usr/lib").map((d) => path.join("/usr/lib", d))]) {
+    const file = path.join(lib, "webkit2gtk-4.1", "MiniBrowser");
+    if (fs.existsSync(file)) return file;
+  }
+  throw new Error("no MiniBrowser under /usr/lib/*/webkit2gtk-4.1 (webkit2gtk-driver's dependencies)");
+}
+
+const portFree = () => new Promise((resolve) => {
+  const s = net.createServer().listen(0, "127.0.0.1", () => { const { port } = s.address(); s.close(() => resolve(port)); });
+});
+
+// An X display of its own, the number Xvfb chose said on a pipe.
+async function displayStart() {
+  const child = spawn("Xvfb", ["-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2200x1400x24"],
+                      { stdio: ["ignore", "ignore", "pipe", "pipe"], detached: true });
+  const ended = new Promise((resolve) => child.on("exit", resolve));
+  const display = await new Promise((resolve, reject) => {
+    let said = "", text = "";
+    const timer = setTimeout(() => reject(new Error("Xvfb gave no display within 30 s: " + text)), 30000);
+    child.stderr.on("data", (c) => { text += c; });
+    child.stdio[3].on("data", (c) => {
+      said += c;
+      if (said.includes("\n")) { clearTimeout(timer); resolve(":" + said.trim()); }
+    });
+    ended.then(() => reject(new Error("Xvfb ended: " + text)));
+  });
+  return { display, ended, pid: child.pid };
+}
+
+// One call of the driver's: its value, or an error naming the call.
+function call(port, method, where, body) {
+  return new Promise((resolve, reject) => {
+    const data = body === undefined ? undefined : JSON.stringify(body);
+    const request = http.request({ host: "127.0.0.1", port, method, path: where, timeout: 60000,
+                                   headers: data ? { "Content-Type": "application/json", "Content-Length": Buffer.byteLength(data) } : {} },
+                                 (response) => {
+      let text = "";
+      response.on("data", (c) => { text += c; });
+      response.on("end", () => {
+        let value;
+        try { value = JSON.parse(text).value; } catch (e) { reject(new Error(`${method} ${where}: ${text}`)); return; }
+        if (response.statusCode !== 200) {
+          const said = value && value.error + ": " + value.message;
+          const e = new Error(`${method} ${where}: ${said}`);
+          e.between = between(said);
+          reject(e);
+        } else resolve(value);
+      });
+    });
+    request.on("timeout", () => request.destroy(new Error(`${method} ${where}: no answer within 60 s`)));
+    request.on("error", reject);
+    if (data) request.write(data);
+    request.end();
+  });
+}
+
+async function start(profile) {
+  const x = await displayStart();
+  const port = await portFree();
+  // The browser's data kept in the profile folder, not the user's.
+  const env = { ...process.env, DISPLAY: x.display, HOME: profile, XDG_DATA_HOME: path.join(profile, "data"),
+                XDG_CACHE_HOME: path.join(profile, "cache"), XDG_CONFIG_HOME: path.join(profile, "config"),
+                GTK_A11Y: "none", NO_AT_BRIDGE: "1" };
+  const driver = browserSpawn(spawn, process.env.PELMORA_WEBKITDRIVER || "WebKitWebDriver",
+                              ["--port=" + port, "--host=127.0.0.1"], env);
+  const end = Date.now() + 30000;
+  for (;;) {
+    try {
+      if ((await call(port, "GET", "/status")).ready) break;
+    } catch (e) {
+      if (Date.now() > end) throw new Error("WebKitWebDriver did not answer within 30 s: " + e.message);
+    }
+    await pause(50);
+  }
+  const { sessionId } = await call(port, "POST", "/session", { capabilities: { alwaysMatch: {
+    "webkitgtk:browserOptions": { binary: miniBrowserFind(), args: ["--automation"] } } } });
+  const at = (where) => `/session/${sessionId}${where}`;
+  const home = await call(port, "GET", at("/window"));
+  let current = home;
+  const into = async (handle) => {
+    if (current !== handle) await call(port, "POST", at("/window"), { handle });
+    current = handle;
+  };
+  // The browser's own rows above the page: the window is that much larger.
+  let chrome = null;
+
+  async function open({ width = 1280, height = 720 } = {}) {
+    const { handle } = await call(port, "POST", at("/window/new"), { type: "window" });
+    const to = async (method, where, body) => { await into(handle); return call(port, method, at(where), body); };
+    const page = {
+      async evaluate(source) {
+        const script = `const done = arguments[arguments.length - 1];
+          Promise.resolve().then(() => (0, eval)(${JSON.stringify(source)}))
+            .then((v) => done({ value: JSON.stringify(v) || "null" }), (e) => done({ error: String(e && e.stack || e) }));`;
+        const answer = await to("POST", "/execute/async", { script, args: [] }).catch((e) => {
+          e.message = `${source.slice(0, 120)}: ${e.message}`;
+          throw e;
+        });
+        if (answer.error) {
+          const e = new Error(source + ": " + answer.error);
+          e.between = between(answer.error);
+          throw e;
+        }
+        return JSON.parse(answer.value);
+      },
+      async key(k) {
+        await to("POST", "/actions", { actions: [{ type: "key", id: "keyboard",
+          actions: [{ type: "keyDown", value: k[5] }, { type: "keyUp", value: k[5] }] }] });
+      },
+      async resize(w, h) {
+        if (!chrome) {
+          // The window at its narrowest: the browser's toolbar sets how
+          // narrow a page it can show.
+          await to("POST", "/window/rect", { width: 100, height: 700 });
+          const inner = await page.evaluate("[innerWidth, innerHeight, outerWidth]");
+          chrome = [inner[2] - inner[0], 700 - inner[1], inner[0]];
+        }
+        await to("POST", "/window/rect", { width: w + chrome[0], height: h + chrome[1] });
+      },
+      // A size the window can be set to, or why not.
+      sizeCan: (w) => w >= chrome[2] || `MiniBrowser's window shows a page ${chrome[2]} pixels wide at the least`,
+      // The driver's own navigation waits for the page's load.
+      navigate: (url) => to("POST", "/url", { url }),
+      reload: () => to("POST", "/refresh", {}),
+      async close() {
+        await to("DELETE", "/window");
+        current = null;
+        await into(home);
+      },
+    };
+    await page.resize(width, height);
+    return page;
+  }
+
+  return {
+    name: "webkit",
+    pid: driver.pid,
+    // The processes that run pages, by their command lines.
+    pageProcess: /WebKitWebProcess/,
+    can: { touch: "WebKitGTK's WebDriver cannot make a page a touch screen",
+           noWorkers: "classic WebDriver runs no script of the tests' before the page's own",
+           requests: "classic WebDriver tells nothing of a page's requests",
+           chromium: "Chromium's own" },
+    open,
+    async close() {
+      await call(port, "DELETE", at("")).catch(() => {});
+      await browserEnd(driver);
+      try { process.kill(-x.pid, "SIGKILL"); } catch (e) { /* already gone */ }
+      await x.ended;
+    },
+  };
+}
+
+module.exports = { start };

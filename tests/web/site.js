@@ -1,0 +1,97 @@
+// The site, served on 127.0.0.1 as a host serves it, at the root or under
+// a folder (prefix "/games/pelmora/"). Beside the site itself, under the
+// same prefix: missing/ lacks the data file, damaged/ serves a data file
+// whose font bitmap has lost its first bytes, broken/ a game whose code
+// has lost its second half, and held/ keeps the data file back until
+// server.release(): the page is still loading the game.
+"use strict";
+const { execFileSync } = require("child_process");
+const fs = require("fs");
+const http = require("http");
+const os = require("os");
+const path = require("path");
+
+const TYPES = { ".html": "text/html", ".js": "text/javascript", ".wasm": "application/wasm",
+                ".webmanifest": "application/manifest+json", ".png": "image/png" };
+
+// The names of the files in a site's folder.
+const siteFiles = (dir) => fs.readdirSync(dir).filter((name) => fs.statSync(path.join(dir, name)).isFile());
+
+function serve(site, { prefix = "/" } = {}) {
+  let files, damaged, broken;
+  const held = [];
+  let pageStatus = 200;
+  const mixed = {};
+  const escaped = prefix.replace(/[/.]/g, "\\$&");
+  const pattern = new RegExp(`^${escaped}(?:(missing|damaged|broken|held)/)?([^/?]*)(?:\\?.*)?$`);
+  const server = http.createServer((request, response) => {
+    const found = pattern.exec(request.url);
+    const variant = found && found[1], name = found ? found[2] || "index.html" : request.url;
+    let body = found ? mixed[name] || files[name] : undefined;
+    if (name === "pelmora.data" && variant === "missing") body = undefined;
+    if (name === "pelmora.data" && variant === "damaged") body = damaged;
+    if (name === "pelmora.wasm" && variant === "broken") body = broken;
+    let status = body ? 200 : 404;
+    if (name === "index.html" && body && pageStatus !== 200) status = pageStatus;
+    server.requests.push({ name, status });
+    if (status !== 200) {
+      response.writeHead(status, { "Content-Type": "text/html" });
+      response.end(`<!doctype html><title>${status}</title><h1>The host answered ${status}</h1>`);
+      return;
+    }
+    const answer = () => {
+      response.writeHead(200, { "Content-Type": TYPES[path.extname(name)] || "application/octet-stream" });
+      response.end(body);
+    };
+    if (name === "pelmora.data" && variant === "held") held.push(answer);
+    else answer();
+  });
+  server.release = () => { for (const answer of held.splice(0)) answer(); };
+  // The site served from now on: a new build.
+  server.use = (dir) => {
+    files = {};
+    for (const name of siteFiles(dir)) files[name] = fs.readFileSync(path.join(dir, name));
+    damaged = Buffer.from(files["pelmora.data"]);
+    const at = /"filename":"\/PelmoraData\/font.bmp","start":(\d+)/.exec(files["pelmora.js"].toString());
+    damaged.fill(0, Number(at[1]), Number(at[1]) + 16);
+    broken = files["pelmora.wasm"].subarray(0, files["pelmora.wasm"].length >> 1);
+  };
+  // One file served from another build's folder, as while an upload is
+  // half done; mix() with no name ends it.
+  server.mix = (name, dir) => {
+    for (const key of Object.keys(mixed)) delete mixed[key];
+    if (name) mixed[name] = fs.readFileSync(path.join(dir, name));
+  };
+  // The page itself answered with that status (503, 404), or 200 again.
+  server.pageAnswer = (status) => { pageStatus = status; };
+  // What was asked, in turn, and what it was answered.
+  server.requests = [];
+  server.asked = () => server.requests.map((r) => r.name);
+  server.files = () => files;
+  server.base = () => `http://127.0.0.1:${server.address().port}${prefix}`;
+  // The network taken away, and given back on the same port.
+  server.stop = () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); });
+  server.start = (port = 0) => new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
+  server.use(site);
+  return server.start();
+}
+
+// The stamped worker's build and file hashes.
+function workerRead(dir) {
+  const source = fs.readFileSync(path.join(dir, "sw.js"), "utf8");
+  return { build: /const BUILD = "(\w+)"/.exec(source)[1], files: JSON.parse(/const FILES = (\{.*\});/.exec(source)[1]) };
+}
+
+// A new build of the site in a folder of its own, its code changed by a
+// line at its end, stamped as scripts/web stamps one.
+function siteRebuild(site) {
+  const rebuilt = fs.mkdtempSync(path.join(os.tmpdir(), "pelmora-rebuilt-"));
+  for (const name of siteFiles(site)) fs.copyFileSync(path.join(site, name), path.join(rebuilt, name));
+  const web = path.join(__dirname, "..", "..", "web");
+  for (const name of ["index.html", "sw.js"]) fs.copyFileSync(path.join(web, name), path.join(rebuilt, name));
+  fs.appendFileSync(path.join(rebuilt, "pelmora.js"), "\n// rebuilt\n");
+  execFileSync(path.join(web, "stamp"), [rebuilt]);
+  return rebuilt;
+}
+
+module.exports = { serve, siteFiles, workerRead, siteRebuild };

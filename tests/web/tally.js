@@ -1,0 +1,22 @@
+// The checks' tally: each check passes or fails with what was seen; a
+// check an engine cannot make is skipped, with the reason, never passed.
+"use strict";
+const tally = { passed: 0, failed: 0, skipped: 0, prefix: "" };
+
+function check(name, ok, detail = "") {
+  if (ok) tally.passed++;
+  else {
+    tally.failed++;
+    console.log(`FAIL: ${tally.prefix}${name}${detail === "" ? "" : ": " + detail}`);
+  }
+  return ok;
+}
+
+function skip(name, reason) {
+  tally.skipped++;
+  console.log(`SKIP: ${tally.prefix}${name}: ${reason}`);
+}
+
+const summary = () => `${tally.passed} passed, ${tally.failed} failed, ${tally.skipped} skipped`;
+
+module.exports = { tally, check, skip, summary };
