@@ -45,7 +45,6 @@ function mismatch(shot, x, y, bmp, bx, by, w, h) {
 }
 
 const titleShown = (s) => mismatch(s, 0, 60, art.title, 0, 60, 480, 185) < 0.02;
-const gameShown = (s) => near(s.at(131, 26), [173, 170, 173]);
 
 // The board as nine rows of '.', '1' to '7', or '?'.
 function boardRead(s) {
@@ -116,5 +115,5 @@ function cursorKeys([fx, fy], [tx, ty]) {
   return keys;
 }
 
-module.exports = { artLoad, shotRead, SHOT_SOURCE, titleShown, gameShown, boardRead, ballCount, queueRead, cursorFind,
+module.exports = { artLoad, shotRead, SHOT_SOURCE, titleShown, boardRead, ballCount, queueRead, cursorFind,
                    cursorAt, dealt, reachableFind, cursorKeys };

@@ -271,4 +271,4 @@ async function playTests(browser, server) {
   }
 }
 
-module.exports = { playTests, said };
+module.exports = { playTests };
