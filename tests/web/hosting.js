@@ -14,7 +14,7 @@ const { titleShown, dealt } = require("./canvas");
 const { cachesRead, offlineCheck } = require("./app");
 
 const kept = "navigator.serviceWorker.controller !== null";
-const scopeRead = "navigator.serviceWorker.ready.then((r) => r.scope)";
+const scopeRead = "navigator.serviceWorker.getRegistration().then((r) => r ? r.scope : null)";
 
 // A first visit: the title, and the worker keeping the page.
 async function visit(browser, server, how, options = {}) {

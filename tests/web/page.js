@@ -3,7 +3,9 @@
 // page. A back-end's page gives evaluate(source) (the source's value, as
 // JSON allows, its promise awaited; an error marked between when the page
 // was between two documents), key(entry, typed), tap(x, y), resize(width,
-// height, touch), navigate(url), reload() and close().
+// height, touch), navigate(url), reload() and close(). A back-end's browser
+// gives its name, what it can do (can), its patience (how many times the
+// usual time its pages' waits are given), open(options) and close().
 "use strict";
 const { shotRead, SHOT_SOURCE } = require("./canvas");
 
@@ -38,8 +40,12 @@ const GAMEPAD = `if (!window.padConnect) {
   window.padAxis = (n, v) => { pad.axes[n] = v; return frames(2); }; }`;
 
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
+// Between two looks at a page, at least as long as the last look took: on
+// a slow or loaded machine the looks never take the page's main thread
+// from the game for more than half the time.
+const rest = (asked, ms) => pause(Math.max(ms, Date.now() - asked));
 
-function pageMake(raw, { gamepad = false } = {}) {
+function pageMake(raw, patience, { gamepad = false } = {}) {
   let documents = 0;
   const page = {
     raw,
@@ -52,26 +58,27 @@ function pageMake(raw, { gamepad = false } = {}) {
     },
     // Waits up to timeoutMs for done(shot) to hold; the last shot in page.last.
     async until(done, timeoutMs = 10000) {
-      const end = Date.now() + timeoutMs;
+      const end = Date.now() + timeoutMs * patience;
       do {
-        const shot = await page.shot();
+        const asked = Date.now(), shot = await page.shot();
         if (shot) {
           page.last = shot;
           if (done(shot)) return true;
         }
-        await pause(20);
+        await rest(asked, 20);
       } while (Date.now() < end);
       return false;
     },
     async untilPage(expression, timeoutMs = 15000) {
-      const end = Date.now() + timeoutMs;
+      const end = Date.now() + timeoutMs * patience;
       do {
+        const asked = Date.now();
         try {
           if (await raw.evaluate(`(() => { try { return ${expression}; } catch (e) { return false; } })()`)) return true;
         } catch (e) {
           if (!e.between) throw e;
         }
-        await pause(50);
+        await rest(asked, 50);
       } while (Date.now() < end);
       return false;
     },
@@ -117,9 +124,10 @@ function pageMake(raw, { gamepad = false } = {}) {
   return page;
 }
 
-// A fresh page of the engine's, at that size, loaded from url.
+// A fresh page of the engine's, at that size, loaded from url. Its waits
+// are the engine's patience times as long.
 async function pageOpen(browser, url, options = {}) {
-  const page = pageMake(await browser.open(options), options);
+  const page = pageMake(await browser.open(options), browser.patience, options);
   if (!(await page.goto(url))) throw new Error(`${browser.name}: ${url} did not load within 30 s`);
   return page;
 }

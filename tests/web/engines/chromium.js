@@ -34,11 +34,16 @@ async function start(profile) {
   // An error names the call it answers.
   const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
     const id = next++;
-    waiting.set(id, { resolve, reject: (error) => {
-      const e = new Error(method + ": " + JSON.stringify(error));
-      e.between = between(e);
-      reject(e);
-    } });
+    const timer = setTimeout(() => { waiting.delete(id); reject(new Error(method + ": no answer within 60 s")); }, 60000);
+    waiting.set(id, {
+      resolve: (result) => { clearTimeout(timer); resolve(result); },
+      reject: (error) => {
+        clearTimeout(timer);
+        const e = new Error(method + ": " + JSON.stringify(error));
+        e.between = between(e);
+        reject(e);
+      },
+    });
     socket.send(JSON.stringify({ id, method, params, sessionId }));
   });
 
@@ -103,6 +108,7 @@ async function start(profile) {
 
   return {
     name: "chromium",
+    patience: 1,
     pid: child.pid,
     // The processes that run pages, by their command lines.
     pageProcess: /--type=renderer/,

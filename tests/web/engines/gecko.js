@@ -97,6 +97,7 @@ async function start(profile) {
 
   return {
     name: "gecko",
+    patience: 1,
     pid: child.pid,
     // The processes that run pages, by their command lines.
     pageProcess: /-isForBrowser/,

@@ -152,6 +152,10 @@ async function start(profile) {
 
   return {
     name: "webkit",
+    // MiniBrowser draws its window through GTK, in software, on Xvfb, and
+    // the page's pixels reach the tests through three processes: on a
+    // loaded machine it is the slowest of the three, and waited for longest.
+    patience: 3,
     pid: driver.pid,
     // The processes that run pages, by their command lines.
     pageProcess: /WebKitWebProcess/,
