@@ -20,11 +20,13 @@ const KEYS = {
 
 // Run in every document the tests load, once it has loaded: the game's
 // frames shown (its full-screen clears) counted in window.framesShown,
-// and, for a page given a gamepad, a standard gamepad plugged in by
+// the codes of the keys the page was given in window.keysSeen, and, for
+// a page given a gamepad, a standard gamepad plugged in by
 // padConnect(). padTap(n) holds button n for two of the page's frames (it
 // polls on each) and lets it go for two more; padAxis(n, v) leans axis n.
 const PROBE = `if (!window.pelmoraProbe) { window.pelmoraProbe = true;
-  window.framesShown = 0;
+  window.framesShown = 0; window.keysSeen = [];
+  addEventListener("keydown", (e) => keysSeen.push(e.code), true);
   const fill = CanvasRenderingContext2D.prototype.fillRect;
   CanvasRenderingContext2D.prototype.fillRect = function (x, y, w, h) {
     if (w === 480 && h === 272) window.framesShown++; return fill.apply(this, arguments); }; }`;
@@ -67,6 +69,9 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
         }
         await rest(asked, 20);
       } while (Date.now() < end);
+      // What the page had seen, for the failure that follows.
+      const seen = await raw.evaluate("[window.framesShown, (window.keysSeen || []).join(' ')]").catch((e) => e.message);
+      console.log(`(after ${timeoutMs * patience} ms: ${JSON.stringify(seen)} frames shown and keys seen)`);
       return false;
     },
     async untilPage(expression, timeoutMs = 15000) {
