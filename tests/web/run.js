@@ -41,6 +41,7 @@ async function engineRun(name, site, benchmark) {
   } catch (e) {
     tally.failed++;
     console.log(`FAIL: ${name}: ${e.stack}`);
+    if (browser) console.log(`${name} said last:\n${browser.output()}`);
   } finally {
     if (browser) await browser.close();
     await server.stop();

@@ -109,6 +109,7 @@ async function start(profile) {
   return {
     name: "chromium",
     patience: 1,
+    output: () => child.output(),
     pid: child.pid,
     // The processes that run pages, by their command lines.
     pageProcess: /--type=renderer/,

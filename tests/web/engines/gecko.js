@@ -98,6 +98,7 @@ async function start(profile) {
   return {
     name: "gecko",
     patience: 1,
+    output: () => child.output(),
     pid: child.pid,
     // The processes that run pages, by their command lines.
     pageProcess: /-isForBrowser/,

@@ -22,12 +22,24 @@ function browserSpawn(spawn, command, args, env = process.env) {
     ended.then(() => { clearTimeout(timer); reject(new Error(`${name} ended: ${text}`)); });
   });
   child.ended = ended;
+  // What it has said on its output and its errors, the last 3000 bytes.
+  child.output = () => text.slice(-3000);
   return child;
 }
 
+// The group killed, and waited for until none of it is left (10 s at most).
 async function browserEnd(child) {
   try { process.kill(-child.pid, "SIGKILL"); } catch (e) { /* already gone */ }
   await child.ended;
+  await groupGone(child.pid);
+}
+
+async function groupGone(pgid) {
+  for (const end = Date.now() + 10000; Date.now() < end;) {
+    try { process.kill(-pgid, 0); } catch (e) { return; }
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  throw new Error(`process group ${pgid} is still there 10 s after it was killed`);
 }
 
 function socketOpen(WebSocket, address) {
@@ -35,4 +47,4 @@ function socketOpen(WebSocket, address) {
   return new Promise((resolve, reject) => { socket.on("open", () => resolve(socket)); socket.on("error", reject); });
 }
 
-module.exports = { browserSpawn, browserEnd, socketOpen };
+module.exports = { browserSpawn, browserEnd, groupGone, socketOpen };
