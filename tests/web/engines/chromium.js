@@ -3,7 +3,7 @@
 "use strict";
 const { spawn } = require("child_process");
 const WebSocket = require("ws");
-const { browserSpawn, browserEnd, socketOpen } = require("./process");
+const { profileEnv, browserSpawn, browserEnd, socketOpen } = require("./process");
 
 // A call answered so came while the page was between two documents (a
 // reload or a navigation).
@@ -15,7 +15,7 @@ async function start(profile) {
                 "--window-size=1280,720", "about:blank"];
   // Chromium will not start as root with its sandbox; players are not root.
   if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
-  const child = browserSpawn(spawn, process.env.PELMORA_CHROMIUM || "chromium", args);
+  const child = browserSpawn(spawn, process.env.PELMORA_CHROMIUM || "chromium", args, profileEnv(profile));
   const address = await child.said(/DevTools listening on (ws:\/\/\S+)/, "Chromium");
   const socket = await socketOpen(WebSocket, address);
   let next = 1;

@@ -5,7 +5,7 @@ const fs = require("fs");
 const path = require("path");
 const { spawn } = require("child_process");
 const WebSocket = require("ws");
-const { browserSpawn, browserEnd, socketOpen } = require("./process");
+const { profileEnv, browserSpawn, browserEnd, socketOpen } = require("./process");
 
 const between = (text) => /destroyed|discarded|no such frame|navigat|unload|realm|context/i.test(text);
 
@@ -23,7 +23,8 @@ async function start(profile) {
     'user_pref("app.update.disabledForTesting", true);',
   ].join("\n") + "\n");
   const child = browserSpawn(spawn, process.env.PELMORA_FIREFOX || "firefox-esr",
-                             ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile, "about:blank"]);
+                             ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile, "about:blank"],
+                             profileEnv(profile));
   const address = await child.said(/WebDriver BiDi listening on (ws:\/\/\S+)/, "Firefox");
   const socket = await socketOpen(WebSocket, address + "/session");
   let next = 1;

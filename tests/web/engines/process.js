@@ -1,8 +1,18 @@
 // A browser's process, started in a process group of its own so that its
 // helpers end with it, and ended by its group's id.
 "use strict";
+const path = require("path");
 
-function browserSpawn(spawn, command, args, env = process.env) {
+// The environment of a browser whose every file stays in its profile
+// folder: its home and the desktop's cache, configuration and data
+// folders, where browsers keep what a profile does not hold (crash
+// reports, GTK's settings cache).
+function profileEnv(profile, more = {}) {
+  return { ...process.env, HOME: profile, XDG_CACHE_HOME: path.join(profile, "cache"),
+           XDG_CONFIG_HOME: path.join(profile, "config"), XDG_DATA_HOME: path.join(profile, "data"), ...more };
+}
+
+function browserSpawn(spawn, command, args, env) {
   const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], detached: true, env });
   let text = "";
   const heard = new Set();
@@ -47,4 +57,4 @@ function socketOpen(WebSocket, address) {
   return new Promise((resolve, reject) => { socket.on("open", () => resolve(socket)); socket.on("error", reject); });
 }
 
-module.exports = { browserSpawn, browserEnd, groupGone, socketOpen };
+module.exports = { profileEnv, browserSpawn, browserEnd, groupGone, socketOpen };

@@ -7,7 +7,7 @@ const http = require("http");
 const net = require("net");
 const path = require("path");
 const { spawn } = require("child_process");
-const { browserSpawn, browserEnd, groupGone } = require("./process");
+const { profileEnv, browserSpawn, browserEnd, groupGone } = require("./process");
 const { pause } = require("../page");
 
 // The driver says "Could not parse script result" when the page it ran in
@@ -75,15 +75,12 @@ function call(port, method, where, body) {
 async function start(profile) {
   const x = await displayStart();
   const port = await portFree();
-  // The browser's data kept in the profile folder, not the user's.
-  const env = { ...process.env, DISPLAY: x.display, HOME: profile, XDG_DATA_HOME: path.join(profile, "data"),
-                XDG_CACHE_HOME: path.join(profile, "cache"), XDG_CONFIG_HOME: path.join(profile, "config"),
-                GTK_A11Y: "none", NO_AT_BRIDGE: "1",
-                // WebKitGTK 2.50's threaded compositor fails an assertion (the
-                // web process dies: "trap invalid opcode" in the kernel's log)
-                // now and then on a loaded machine; without compositing the
-                // page is drawn as in a browser with no GPU to composite on.
-                WEBKIT_DISABLE_COMPOSITING_MODE: "1" };
+  const env = profileEnv(profile, { DISPLAY: x.display, GTK_A11Y: "none", NO_AT_BRIDGE: "1",
+    // WebKitGTK 2.50's threaded compositor fails an assertion (the web
+    // process dies: "trap invalid opcode" in the kernel's log) now and
+    // then on a loaded machine; without compositing the page is drawn as
+    // in a browser with no GPU to composite on.
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
   const driver = browserSpawn(spawn, process.env.PELMORA_WEBKITDRIVER || "WebKitWebDriver",
                               ["--port=" + port, "--host=127.0.0.1"], env);
   const end = Date.now() + 30000;
