@@ -2,12 +2,12 @@
 // PELMORA_CHROMIUM names the browser (chromium).
 "use strict";
 const { spawn } = require("child_process");
-const WebSocket = require("ws");
-const { profileEnv, browserSpawn, browserEnd, socketOpen } = require("./process");
+const { profileEnv, browserSpawn, browserEnd } = require("./process");
+const { socketOpen } = require("./socket");
 
 // A call answered so came while the page was between two documents (a
 // reload or a navigation).
-const between = (e) => /navigated or closed|Cannot find (default )?(execution )?context|context was destroyed/.test(e.message);
+const between = (text) => /navigated or closed|Cannot find (default )?(execution )?context|context was destroyed/.test(text);
 
 async function start(profile) {
   const args = ["--headless=new", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -17,35 +17,10 @@ async function start(profile) {
   if (process.getuid && process.getuid() === 0) args.unshift("--no-sandbox");
   const child = browserSpawn(spawn, process.env.PELMORA_CHROMIUM || "chromium", args, profileEnv(profile));
   const address = await child.said(/DevTools listening on (ws:\/\/\S+)/, "Chromium");
-  const socket = await socketOpen(WebSocket, address);
-  let next = 1;
-  const waiting = new Map(), listeners = new Set();
-  socket.on("message", (text) => {
-    const message = JSON.parse(text);
-    if (message.id && waiting.has(message.id)) {
-      const { resolve, reject } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.error) reject(message.error);
-      else resolve(message.result);
-    } else if (message.method) {
-      for (const listener of listeners) listener(message);
-    }
-  });
-  // An error names the call it answers.
-  const send = (method, params = {}, sessionId) => new Promise((resolve, reject) => {
-    const id = next++;
-    const timer = setTimeout(() => { waiting.delete(id); reject(new Error(method + ": no answer within 60 s")); }, 60000);
-    waiting.set(id, {
-      resolve: (result) => { clearTimeout(timer); resolve(result); },
-      reject: (error) => {
-        clearTimeout(timer);
-        const e = new Error(method + ": " + JSON.stringify(error));
-        e.between = between(e);
-        reject(e);
-      },
-    });
-    socket.send(JSON.stringify({ id, method, params, sessionId }));
-  });
+  const socket = await socketOpen(address, {
+    errorOf: (message) => (message.error ? JSON.stringify(message.error) : null), between });
+  const { listeners } = socket;
+  const send = (method, params, sessionId) => socket.send(method, params, { sessionId });
 
   async function open({ width = 1280, height = 720, touch = false, noWorkers = false, watchRequests = false } = {}) {
     const { targetId } = await send("Target.createTarget", { url: "about:blank" });
@@ -58,7 +33,7 @@ async function start(profile) {
         const { result, exceptionDetails } = await call("Runtime.evaluate", { expression, returnByValue: true, awaitPromise: true });
         if (exceptionDetails) {
           const e = new Error(expression + ": " + JSON.stringify(exceptionDetails));
-          e.between = between(e);
+          e.between = between(e.message);
           throw e;
         }
         return result.value;

@@ -4,8 +4,8 @@
 const fs = require("fs");
 const path = require("path");
 const { spawn } = require("child_process");
-const WebSocket = require("ws");
-const { profileEnv, browserSpawn, browserEnd, socketOpen } = require("./process");
+const { profileEnv, browserSpawn, browserEnd } = require("./process");
+const { socketOpen } = require("./socket");
 
 const between = (text) => /destroyed|discarded|no such frame|navigat|unload|realm|context/i.test(text);
 
@@ -26,34 +26,9 @@ async function start(profile) {
                              ["--headless", "--no-remote", "--remote-debugging-port=0", "--profile", profile, "about:blank"],
                              profileEnv(profile));
   const address = await child.said(/WebDriver BiDi listening on (ws:\/\/\S+)/, "Firefox");
-  const socket = await socketOpen(WebSocket, address + "/session");
-  let next = 1;
-  const waiting = new Map(), listeners = new Set();
-  socket.on("message", (text) => {
-    const message = JSON.parse(text);
-    if (message.id && waiting.has(message.id)) {
-      const { resolve, reject } = waiting.get(message.id);
-      waiting.delete(message.id);
-      if (message.type === "error") reject(message.error + ": " + message.message);
-      else resolve(message.result);
-    } else if (message.type === "event") {
-      for (const listener of listeners) listener(message);
-    }
-  });
-  const send = (method, params = {}) => new Promise((resolve, reject) => {
-    const id = next++;
-    const timer = setTimeout(() => { waiting.delete(id); reject(new Error(method + ": no answer within 60 s")); }, 60000);
-    waiting.set(id, {
-      resolve: (result) => { clearTimeout(timer); resolve(result); },
-      reject: (error) => {
-        clearTimeout(timer);
-        const e = new Error(method + ": " + error);
-        e.between = between(error);
-        reject(e);
-      },
-    });
-    socket.send(JSON.stringify({ id, method, params }));
-  });
+  const socket = await socketOpen(address + "/session", {
+    errorOf: (message) => (message.type === "error" ? message.error + ": " + message.message : null), between });
+  const { send, listeners } = socket;
   await send("session.new", { capabilities: {} });
 
   async function open({ width = 1280, height = 720, noWorkers = false, watchRequests = false } = {}) {

@@ -52,9 +52,4 @@ async function groupGone(pgid) {
   throw new Error(`process group ${pgid} is still there 10 s after it was killed`);
 }
 
-function socketOpen(WebSocket, address) {
-  const socket = new WebSocket(address, { perMessageDeflate: false, maxPayload: 1 << 28 });
-  return new Promise((resolve, reject) => { socket.on("open", () => resolve(socket)); socket.on("error", reject); });
-}
-
-module.exports = { profileEnv, browserSpawn, browserEnd, groupGone, socketOpen };
+module.exports = { profileEnv, browserSpawn, browserEnd, groupGone };
