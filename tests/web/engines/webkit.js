@@ -170,9 +170,12 @@ async function start(profile) {
     async close() {
       await call(port, "DELETE", at("")).catch(() => {});
       await browserEnd(driver);
-      try { process.kill(-x.pid, "SIGKILL"); } catch (e) { /* already gone */ }
-      await x.ended;
-      await groupGone(x.pid);
+      // Asked to end, the X server takes its socket away with it; killed,
+      // it would leave it behind, and every later server would have to
+      // pass over that display.
+      try { process.kill(-x.pid, "SIGTERM"); } catch (e) { /* already gone */ }
+      await Promise.race([x.ended, pause(10000)]);
+      await browserEnd(x);
     },
   };
 }
