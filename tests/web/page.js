@@ -70,8 +70,11 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
         await rest(asked, 20);
       } while (Date.now() < end);
       // What the page had seen, for the failure that follows.
-      const seen = await raw.evaluate("[window.framesShown, (window.keysSeen || []).join(' ')]").catch((e) => e.message);
-      console.log(`(after ${timeoutMs * patience} ms: ${JSON.stringify(seen)} frames shown and keys seen)`);
+      const seen = await raw.evaluate(`({ frames: window.framesShown, keys: (window.keysSeen || []).join(" "),
+        said: (document.getElementById("said") || {}).textContent, document: document.readyState,
+        loaded: performance.getEntriesByType("resource").map((e) => e.name.split("/").pop().split("?")[0]).join(" ") })`)
+        .catch((e) => e.message);
+      console.log(`(after ${timeoutMs * patience} ms the page had seen ${JSON.stringify(seen)})`);
       return false;
     },
     async untilPage(expression, timeoutMs = 15000) {
