@@ -80,7 +80,11 @@ async function start(profile) {
     // process dies: "trap invalid opcode" in the kernel's log) now and
     // then on a loaded machine; without compositing the page is drawn as
     // in a browser with no GPU to composite on.
-    WEBKIT_DISABLE_COMPOSITING_MODE: "1" });
+    WEBKIT_DISABLE_COMPOSITING_MODE: "1",
+    // GLib's proxy resolver (libproxy, through glib-networking) held one
+    // load in two for 5 to 15 s, looking for a proxy set-up this machine
+    // does not have: the pages are on 127.0.0.1, reached directly.
+    GIO_USE_PROXY_RESOLVER: "dummy" });
   const driver = browserSpawn(spawn, process.env.PELMORA_WEBKITDRIVER || "WebKitWebDriver",
                               ["--port=" + port, "--host=127.0.0.1"], env);
   const end = Date.now() + 30000;
