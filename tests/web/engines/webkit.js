@@ -11,7 +11,7 @@ const { profileEnv, browserSpawn, browserEnd, groupGone } = require("./process")
 const { pause } = require("../page");
 
 // The driver says "Could not parse script result" when the page it ran in
-// went while it answered.
+// went away (a reload, or its process ended) while it answered.
 const between = (text) => /unload|navigat|no such frame|no such window|detached|Could not parse script result/i.test(text);
 
 function miniBrowserFind() {
