@@ -7,7 +7,7 @@
 // gives its name, what it can do (can), its patience (how many times the
 // usual time its pages' waits are given), open(options) and close().
 "use strict";
-const { shotRead, SHOT_SOURCE } = require("./canvas");
+const { shotRead, SHOT_SOURCE, boardRead, queueRead } = require("./canvas");
 
 // keyCode, key, code, location, the character typed, and WebDriver's key value
 const KEYS = {
@@ -74,7 +74,8 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
         said: (document.getElementById("said") || {}).textContent, document: document.readyState,
         loaded: performance.getEntriesByType("resource").map((e) => e.name.split("/").pop().split("?")[0]).join(" ") })`)
         .catch((e) => e.message);
-      console.log(`(after ${timeoutMs * patience} ms the page had seen ${JSON.stringify(seen)})`);
+      const shown = page.last ? `; the last look: the queue ${queueRead(page.last)}, the board\n${boardRead(page.last)}` : "";
+      console.log(`(after ${timeoutMs * patience} ms the page had seen ${JSON.stringify(seen)}${shown})`);
       return false;
     },
     async untilPage(expression, timeoutMs = 15000) {
