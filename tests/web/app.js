@@ -21,6 +21,14 @@ const cachesRead = `(async () => { const out = {};
   }
   return out; })()`;
 
+// A first visit: the title, and the worker keeping the page.
+async function visit(browser, server, how, options = {}) {
+  const page = await pageOpen(browser, server.base(), options);
+  check(`${how}: the title appears`, await page.until(titleShown, 20000));
+  check(`${how}: the worker keeps the page`, await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
+  return page;
+}
+
 // Offline: the server gone, the page reloaded, and a game dealt.
 async function offlineCheck(page, server, how) {
   await server.stop();
@@ -33,11 +41,9 @@ async function offlineCheck(page, server, how) {
 async function appTests(browser, site) {
   // A server of its own, which can be stopped and given a new build.
   const server = await serve(site);
-  const port = server.address().port, base = server.base();
+  const port = server.address().port;
   const built = workerRead(site);
-  const page = await pageOpen(browser, base);
-  check("app: the title appears", await page.until(titleShown, 20000));
-  check("app: the worker keeps the page", await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
+  const page = await visit(browser, server, "app");
   // All that a first visit loads, the worker's own loads included.
   const first = [...new Set(server.asked())];
   const size = first.reduce((sum, name) => sum + zlib.gzipSync(server.files()[name] || "", { level: 9 }).length, 0);
@@ -110,4 +116,4 @@ async function appTests(browser, site) {
   } else skip("no workers: it plays online", browser.can.noWorkers);
 }
 
-module.exports = { appTests, cachesRead, offlineCheck };
+module.exports = { appTests, cachesRead, visit, offlineCheck };

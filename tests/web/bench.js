@@ -9,13 +9,18 @@ const { titleShown, dealt } = require("./canvas");
 
 const TICKS = 100; // the kernel's clock ticks a second, as /proc counts them
 
+// The fields of a /proc stat file after the command's name (state first).
+function statRead(file) {
+  const stat = fs.readFileSync(file, "utf8");
+  return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+}
+
 // The processes started from root, however deep.
 function descendants(root) {
   const parent = new Map();
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
     try {
-      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-      parent.set(Number(pid), Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]));
+      parent.set(Number(pid), Number(statRead(`/proc/${pid}/stat`)[1]));
     } catch (e) { /* gone */ }
   }
   const out = [];
@@ -31,8 +36,7 @@ function pageThreadsTime(browser) {
   for (const pid of descendants(browser.pid)) {
     try {
       if (!browser.pageProcess.test(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"))) continue;
-      const stat = fs.readFileSync(`/proc/${pid}/task/${pid}/stat`, "utf8").slice(0);
-      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      const fields = statRead(`/proc/${pid}/task/${pid}/stat`);
       ticks += Number(fields[11]) + Number(fields[12]);
     } catch (e) { /* gone */ }
   }

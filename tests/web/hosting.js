@@ -11,18 +11,14 @@ const { check, skip } = require("./tally");
 const { pageOpen } = require("./page");
 const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown, dealt } = require("./canvas");
-const { cachesRead, offlineCheck } = require("./app");
+const { cachesRead, visit, offlineCheck } = require("./app");
 
-const kept = "navigator.serviceWorker.controller !== null";
 const scopeRead = "navigator.serviceWorker.getRegistration().then((r) => r ? r.scope : null)";
 
-// A first visit: the title, and the worker keeping the page.
-async function visit(browser, server, how, options = {}) {
-  const page = await pageOpen(browser, server.base(), options);
-  check(`${how}: the title appears`, await page.until(titleShown, 20000));
-  check(`${how}: the worker keeps the page`, await page.untilPage(kept, 20000));
-  return page;
-}
+// Waits for the worker to keep the build whole, and only it.
+const keptWhole = (page, built, how) => page.untilPage(`(${cachesRead}).then((c) =>
+  JSON.stringify(Object.values(c)) === ${JSON.stringify(JSON.stringify([built.files]))})`, 20000)
+  .then((whole) => check(`${how}: the build is kept whole`, whole));
 
 // Every cache holds only whole files of the build it is named for.
 async function cachesWhole(page, builds) {
@@ -75,8 +71,7 @@ async function hostErrorTests(browser, site) {
   const server = await serve(site);
   const page = await visit(browser, server, "a returning visitor");
   const built = workerRead(site);
-  check("a returning visitor: the build is kept whole", await page.untilPage(`(${cachesRead}).then((c) =>
-    JSON.stringify(Object.values(c)) === ${JSON.stringify(JSON.stringify([built.files]))})`, 20000));
+  await keptWhole(page, built, "a returning visitor");
   for (const status of [503, 404]) {
     server.pageAnswer(status);
     check(`the host answers ${status}: the page reloads`, await page.reload());
@@ -103,8 +98,7 @@ async function uploadTests(browser, site) {
   const server = await serve(site), how = "an upload half done";
   const page = await visit(browser, server, how);
   const built = workerRead(site);
-  check(`${how}: the build is kept whole`, await page.untilPage(`(${cachesRead}).then((c) =>
-    JSON.stringify(Object.values(c)) === ${JSON.stringify(JSON.stringify([built.files]))})`, 20000));
+  await keptWhole(page, built, how);
   // The new build uploaded but for one file, still the kept build's.
   const rebuilt = siteRebuild(site), next = workerRead(rebuilt);
   server.use(rebuilt);

@@ -41,6 +41,12 @@ const GAMEPAD = `if (!window.padConnect) {
   window.padTap = (n) => padPress(n, true).then(() => padPress(n, false));
   window.padAxis = (n, v) => { pad.axes[n] = v; return frames(2); }; }`;
 
+// An expression for the WebDriver back-ends: a promise of the source's
+// value as JSON text (their drivers pass values as typed trees or not at
+// all), the source run as a script, its promise awaited.
+const valueJson = (source) => `Promise.resolve().then(() => (0, eval)(${JSON.stringify(source)}))
+  .then((v) => JSON.stringify(v) || "null")`;
+
 const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 // Between two looks at a page, at least as long as the last look took: on
 // a slow or loaded machine the looks never take the page's main thread
@@ -141,4 +147,4 @@ async function pageOpen(browser, url, options = {}) {
   return page;
 }
 
-module.exports = { KEYS, pageOpen, pause };
+module.exports = { KEYS, pageOpen, pause, valueJson };

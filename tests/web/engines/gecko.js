@@ -6,13 +6,9 @@ const path = require("path");
 const { spawn } = require("child_process");
 const { profileEnv, browserSpawn, browserEnd } = require("./process");
 const { socketOpen } = require("./socket");
+const { valueJson } = require("../page");
 
 const between = (text) => /destroyed|discarded|no such frame|navigat|unload|realm|context/i.test(text);
-
-// The source's value as JSON, its promise awaited: BiDi's own values are
-// typed trees, and the tests want plain ones.
-const wrapped = (source) => `Promise.resolve().then(() => (0, eval)(${JSON.stringify(source)}))
-  .then((v) => JSON.stringify(v) || "null")`;
 
 async function start(profile) {
   // No first-run pages, no updates, no telemetry: a player's browser at rest.
@@ -36,7 +32,7 @@ async function start(profile) {
     const page = {
       failures: [],
       async evaluate(source) {
-        const answer = await send("script.evaluate", { expression: wrapped(source), target: { context }, awaitPromise: true });
+        const answer = await send("script.evaluate", { expression: valueJson(source), target: { context }, awaitPromise: true });
         if (answer.type === "exception") {
           const text = answer.exceptionDetails.text;
           const e = new Error(source + ": " + text);

@@ -8,7 +8,7 @@ const net = require("net");
 const path = require("path");
 const { spawn } = require("child_process");
 const { profileEnv, browserSpawn, browserEnd, groupGone } = require("./process");
-const { pause } = require("../page");
+const { pause, valueJson } = require("../page");
 
 // The driver says "Could not parse script result" when the page it ran in
 // went away (a reload, or its process ended) while it answered.
@@ -114,8 +114,7 @@ async function start(profile) {
     const page = {
       async evaluate(source) {
         const script = `const done = arguments[arguments.length - 1];
-          Promise.resolve().then(() => (0, eval)(${JSON.stringify(source)}))
-            .then((v) => done({ value: JSON.stringify(v) || "null" }), (e) => done({ error: String(e && e.stack || e) }));`;
+          ${valueJson(source)}.then((value) => done({ value }), (e) => done({ error: String(e && e.stack || e) }));`;
         const answer = await to("POST", "/execute/async", { script, args: [] }).catch((e) => {
           e.message = `${source.slice(0, 120)}: ${e.message}`;
           throw e;
