@@ -3,6 +3,7 @@
 "use strict";
 const fs = require("fs");
 const path = require("path");
+const zlib = require("zlib");
 
 function bmpRead(file) {
   const b = fs.readFileSync(file);
@@ -25,15 +26,20 @@ function artLoad(dir) {
   art.sprites = bmpRead(path.join(dir, "sprites.bmp"));
 }
 
-// The canvas's 480x272 pixels, RGBA, as the page's script gives them (base64).
+// The canvas's 480x272 pixels, RGBA, gzipped in the page and said in
+// base64: the game's flat colours make a twentieth of the bytes, and a
+// look at the page costs its browser a third of the time, which tells on
+// a loaded machine.
 function shotRead(data) {
-  const bytes = Buffer.from(data, "base64");
+  const bytes = zlib.gunzipSync(Buffer.from(data, "base64"));
   return { at: (x, y) => [bytes[(y * 480 + x) * 4], bytes[(y * 480 + x) * 4 + 1], bytes[(y * 480 + x) * 4 + 2]] };
 }
-const SHOT_SOURCE = `(() => { const c = document.getElementById("canvas");
+const SHOT_SOURCE = `(async () => { const c = document.getElementById("canvas");
   if (!c) return null;
-  const d = c.getContext("2d").getImageData(0, 0, 480, 272).data; let s = "";
-  for (let i = 0; i < d.length; i += 8192) s += String.fromCharCode.apply(null, d.subarray(i, i + 8192));
+  const d = c.getContext("2d").getImageData(0, 0, 480, 272).data;
+  const z = new Uint8Array(await new Response(new Blob([d]).stream().pipeThrough(new CompressionStream("gzip"))).arrayBuffer());
+  let s = "";
+  for (let i = 0; i < z.length; i += 8192) s += String.fromCharCode.apply(null, z.subarray(i, i + 8192));
   return btoa(s); })()`;
 
 const near = (a, b) => Math.abs(a[0] - b[0]) <= 12 && Math.abs(a[1] - b[1]) <= 12 && Math.abs(a[2] - b[2]) <= 12;

@@ -78,6 +78,7 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
       // What the page had seen, for the failure that follows.
       const seen = await raw.evaluate(`({ frames: window.framesShown, keys: (window.keysSeen || []).join(" "),
         said: (document.getElementById("said") || {}).textContent, document: document.readyState,
+        shown: document.visibilityState, running: window.running,
         loaded: performance.getEntriesByType("resource").map((e) => e.name.split("/").pop().split("?")[0]).join(" ") })`)
         .catch((e) => e.message);
       const shown = page.last ? `; the last look: the queue ${queueRead(page.last)}, the board\n${boardRead(page.last)}` : "";
