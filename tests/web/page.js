@@ -66,13 +66,20 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
     },
     // Waits up to timeoutMs for done(shot) to hold; the last shot in page.last.
     async until(done, timeoutMs = 10000) {
-      const end = Date.now() + timeoutMs * patience;
+      const start = Date.now(), end = start + timeoutMs * patience;
+      // How the looks went, for a wait that runs out: how many, how many
+      // found the page between two documents, when the last one that read
+      // the canvas was asked, and the longest one.
+      const looks = { made: 0, between: 0, lastRead: null, longest: 0 };
       do {
         const asked = Date.now(), shot = await page.shot();
+        looks.made++;
+        looks.longest = Math.max(looks.longest, Date.now() - asked);
         if (shot) {
           page.last = shot;
+          looks.lastRead = asked - start;
           if (done(shot)) return true;
-        }
+        } else looks.between++;
         await rest(asked, 20);
       } while (Date.now() < end);
       // What the page had seen, for the failure that follows.
@@ -82,7 +89,7 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
         loaded: performance.getEntriesByType("resource").map((e) => e.name.split("/").pop().split("?")[0]).join(" ") })`)
         .catch((e) => e.message);
       const shown = page.last ? `; the last look: the queue ${queueRead(page.last)}, the board\n${boardRead(page.last)}` : "";
-      console.log(`(after ${timeoutMs * patience} ms the page had seen ${JSON.stringify(seen)}${shown})`);
+      console.log(`(after ${timeoutMs * patience} ms the page had seen ${JSON.stringify(seen)}; the looks: ${JSON.stringify(looks)}${shown})`);
       return false;
     },
     async untilPage(expression, timeoutMs = 15000) {

@@ -27,22 +27,46 @@ const portFree = () => new Promise((resolve) => {
   const s = net.createServer().listen(0, "127.0.0.1", () => { const { port } = s.address(); s.close(() => resolve(port)); });
 });
 
+// What a process is doing, from /proc: its state, where in the kernel it
+// waits, and its children's command lines.
+function processSay(pid) {
+  const read = (file) => { try { return fs.readFileSync(`/proc/${pid}/${file}`, "utf8"); } catch (e) { return ""; } };
+  const state = (read("status").match(/^State:\s*(.*)$/m) || [, "gone"])[1];
+  const children = read(`task/${pid}/children`).trim().split(/\s+/).filter(Boolean)
+    .map((child) => { try { return fs.readFileSync(`/proc/${child}/cmdline`, "utf8").replace(/\0/g, " ").trim(); } catch (e) { return child; } });
+  return `state ${state}, waiting in ${read("wchan") || "?"}, children: ${children.join("; ") || "none"}`;
+}
+
 // An X display of its own, the number Xvfb chose said on a pipe.
-async function displayStart() {
+async function displayTry() {
   const child = spawn("Xvfb", ["-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2200x1400x24"],
                       { stdio: ["ignore", "ignore", "pipe", "pipe"], detached: true });
   const ended = new Promise((resolve) => child.on("exit", resolve));
-  const display = await new Promise((resolve, reject) => {
+  const x = { ended, pid: child.pid };
+  x.display = await new Promise((resolve, reject) => {
     let said = "", text = "";
-    const timer = setTimeout(() => reject(new Error("Xvfb gave no display within 30 s: " + text)), 30000);
+    const timer = setTimeout(() => reject(new Error(`Xvfb gave no display within 30 s (${processSay(child.pid)}): ${text}`)), 30000);
     child.stderr.on("data", (c) => { text += c; });
     child.stdio[3].on("data", (c) => {
       said += c;
       if (said.includes("\n")) { clearTimeout(timer); resolve(":" + said.trim()); }
     });
     ended.then(() => reject(new Error("Xvfb ended: " + text)));
-  });
-  return { display, ended, pid: child.pid };
+  }).catch(async (e) => { await browserEnd(x); throw e; });
+  return x;
+}
+
+// Once in twenty loaded runs, an Xvfb said nothing for 30 s, with nothing
+// on its errors: the tests' own X server, not the page under test, so a
+// second one is started, and the first one's state told.
+async function displayStart() {
+  try {
+    return await displayTry();
+  } catch (e) {
+    if (!/no display within/.test(e.message)) throw e;
+    console.log(`(${e.message.trim()}; starting another)`);
+    return displayTry();
+  }
 }
 
 // One call of the driver's: its value, or an error naming the call.
