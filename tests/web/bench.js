@@ -1,6 +1,7 @@
 // The benchmark: the game's frames a second, and the share of one core its
 // page's main thread is busy (the renderer's, content process's or web
-// process's main thread, read from /proc), on the title and in a game.
+// process's main thread, read from /proc), on the title and in a game; and
+// the same of all that process's threads (its compilers', its painters').
 // Frames are the game's full-screen clears (window.framesShown).
 "use strict";
 const fs = require("fs");
@@ -30,17 +31,19 @@ function descendants(root) {
   return out;
 }
 
-// The CPU time, in seconds, of the main threads of the pages' processes.
+// The CPU time, in seconds, of the pages' processes: of their main
+// threads, and of all their threads.
 function pageThreadsTime(browser) {
-  let ticks = 0;
+  const time = { main: 0, all: 0 };
   for (const pid of descendants(browser.pid)) {
     try {
       if (!browser.pageProcess.test(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"))) continue;
-      const fields = statRead(`/proc/${pid}/task/${pid}/stat`);
-      ticks += Number(fields[11]) + Number(fields[12]);
+      const ticks = (file) => { const fields = statRead(file); return Number(fields[11]) + Number(fields[12]); };
+      time.main += ticks(`/proc/${pid}/task/${pid}/stat`) / TICKS;
+      time.all += ticks(`/proc/${pid}/stat`) / TICKS;
     } catch (e) { /* gone */ }
   }
-  return ticks / TICKS;
+  return time;
 }
 
 async function bench(browser, base) {
@@ -51,7 +54,9 @@ async function bench(browser, base) {
     const end = t0 + seconds * 1000;
     while (Date.now() < end) { if (during) await during(); await pause(100); }
     const wall = (Date.now() - t0) / 1000;
-    return { fps: ((await page.evaluate("window.framesShown")) - frames0) / wall, busy: (pageThreadsTime(browser) - busy0) / wall };
+    const busy = pageThreadsTime(browser);
+    return { fps: ((await page.evaluate("window.framesShown")) - frames0) / wall,
+             busy: (busy.main - busy0.main) / wall, all: (busy.all - busy0.all) / wall };
   };
   const title = await measure(10);
   await page.key("space");
@@ -59,7 +64,8 @@ async function bench(browser, base) {
   let step = 0;
   const game = await measure(10, async () => { await page.key(step++ % 2 ? "Left" : "Right"); });
   for (const [what, m] of [["title", title], ["game", game]]) {
-    console.log(`${browser.name} ${what}: ${m.fps.toFixed(1)} frames/s, main thread busy ${(100 * m.busy).toFixed(1)} %`);
+    console.log(`${browser.name} ${what}: ${m.fps.toFixed(1)} frames/s, main thread busy ${(100 * m.busy).toFixed(1)} %, ` +
+                `all its threads ${(100 * m.all).toFixed(1)} %`);
   }
   await page.close();
 }
