@@ -28,8 +28,8 @@ function artLoad(dir) {
 
 // The canvas's 480x272 pixels, RGBA, gzipped in the page and said in
 // base64: the game's flat colours make a twentieth of the bytes, and a
-// look at the page costs its browser a third of the time, which tells on
-// a loaded machine.
+// look at the page costs its browser a half to a third of the time, which
+// tells on a loaded machine.
 function shotRead(data) {
   const bytes = zlib.gunzipSync(Buffer.from(data, "base64"));
   return { at: (x, y) => [bytes[(y * 480 + x) * 4], bytes[(y * 480 + x) * 4 + 1], bytes[(y * 480 + x) * 4 + 2]] };

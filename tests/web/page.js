@@ -51,9 +51,9 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 // Between two looks at a page, at least as long as the last look took: on
 // a slow or loaded machine the looks never take the page's main thread
 // from the game for more than half the time. Never more than a second: a
-// look that took longer waited on its answer's way back (WebKitGTK's, on
-// a loaded machine, for up to 22 s now and then), not on the page, and a
-// rest as long would leave a wait one look in all.
+// look that took longer waited on its answer's way back, not on the page
+// (WebKitGTK's took up to 22 s on a loaded machine, its compiler busy with
+// the game's code), and a rest as long would leave a wait one look in all.
 const rest = (asked, ms) => pause(Math.min(Math.max(ms, Date.now() - asked), 1000));
 
 function pageMake(raw, patience, { gamepad = false } = {}) {
