@@ -16,6 +16,12 @@ function statRead(file) {
   return stat.slice(stat.lastIndexOf(")") + 2).split(" ");
 }
 
+// The user and system CPU time, in clock ticks, that a /proc stat file counts.
+function statTicks(file) {
+  const fields = statRead(file);
+  return Number(fields[11]) + Number(fields[12]);
+}
+
 // The processes started from root, however deep.
 function descendants(root) {
   const parent = new Map();
@@ -38,9 +44,8 @@ function pageThreadsTime(browser) {
   for (const pid of descendants(browser.pid)) {
     try {
       if (!browser.pageProcess.test(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8"))) continue;
-      const ticks = (file) => { const fields = statRead(file); return Number(fields[11]) + Number(fields[12]); };
-      time.main += ticks(`/proc/${pid}/task/${pid}/stat`) / TICKS;
-      time.all += ticks(`/proc/${pid}/stat`) / TICKS;
+      time.main += statTicks(`/proc/${pid}/task/${pid}/stat`) / TICKS;
+      time.all += statTicks(`/proc/${pid}/stat`) / TICKS;
     } catch (e) { /* gone */ }
   }
   return time;

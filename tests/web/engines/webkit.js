@@ -37,7 +37,17 @@ function processSay(pid) {
   return `state ${state}, waiting in ${read("wchan") || "?"}, children: ${children.join("; ") || "none"}`;
 }
 
-// An X display of its own, the number Xvfb chose said on a pipe.
+// Asked to end, the X server takes its socket away with it; killed, it
+// would leave it behind, and every later server would have to pass over
+// that display. So it is asked first, and killed after 10 s.
+async function displayEnd(x) {
+  try { process.kill(-x.pid, "SIGTERM"); } catch (e) { /* already gone */ }
+  await Promise.race([x.ended, pause(10000)]);
+  await browserEnd(x);
+}
+
+// An X display of its own, the number Xvfb chose said on a pipe; an error
+// marked silent when it named none within 30 s.
 async function displayTry() {
   const child = spawn("Xvfb", ["-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2200x1400x24"],
                       { stdio: ["ignore", "ignore", "pipe", "pipe"], detached: true });
@@ -45,14 +55,18 @@ async function displayTry() {
   const x = { ended, pid: child.pid };
   x.display = await new Promise((resolve, reject) => {
     let said = "", text = "";
-    const timer = setTimeout(() => reject(new Error(`Xvfb gave no display within 30 s (${processSay(child.pid)}): ${text}`)), 30000);
+    const timer = setTimeout(() => {
+      const e = new Error(`Xvfb gave no display within 30 s (${processSay(child.pid)}): ${text}`);
+      e.silent = true;
+      reject(e);
+    }, 30000);
     child.stderr.on("data", (c) => { text += c; });
     child.stdio[3].on("data", (c) => {
       said += c;
       if (said.includes("\n")) { clearTimeout(timer); resolve(":" + said.trim()); }
     });
     ended.then(() => reject(new Error("Xvfb ended: " + text)));
-  }).catch(async (e) => { await browserEnd(x); throw e; });
+  }).catch(async (e) => { await displayEnd(x); throw e; });
   return x;
 }
 
@@ -63,7 +77,7 @@ async function displayStart() {
   try {
     return await displayTry();
   } catch (e) {
-    if (!/no display within/.test(e.message)) throw e;
+    if (!e.silent) throw e;
     console.log(`(${e.message.trim()}; starting another)`);
     return displayTry();
   }
@@ -197,12 +211,7 @@ async function start(profile) {
     async close() {
       await call(port, "DELETE", at("")).catch(() => {});
       await browserEnd(driver);
-      // Asked to end, the X server takes its socket away with it; killed,
-      // it would leave it behind, and every later server would have to
-      // pass over that display.
-      try { process.kill(-x.pid, "SIGTERM"); } catch (e) { /* already gone */ }
-      await Promise.race([x.ended, pause(10000)]);
-      await browserEnd(x);
+      await displayEnd(x);
     },
   };
 }
