@@ -36,9 +36,11 @@ check() { # name, then a command that must succeed
 
 # The stand-in: writes its arguments, working directory and SDL's hints
 # to report, says "ready" (with its pid) once it can take signals, and
-# ends with $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal:
-# on SIGTERM it writes TERM and ends with 0, as the game does; SIGHUP ends
-# it. With STAND_IN_KILL=SIGNAL it kills itself with that signal.
+# ends with $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal,
+# reading a pipe that nothing writes (so that it starts nothing while it
+# waits): on SIGTERM it writes TERM and ends with 0, as the game does;
+# SIGHUP ends it. With STAND_IN_KILL=SIGNAL it kills itself with that
+# signal.
 stand_in() {
   cat >"$game" <<EOF
 #!/bin/sh
@@ -53,9 +55,10 @@ trap 'echo TERM >>"$work/report"; exit 0' TERM
 echo \$\$ >"$work/ready"
 [ -z "\${STAND_IN_KILL:-}" ] || { trap - TERM; kill -s "\$STAND_IN_KILL" \$\$; }
 [ "\${STAND_IN_WAIT:-0}" = 1 ] || exit "\${STAND_IN_STATUS:-0}"
-while :; do sleep 0.05; done
+while :; do read -r _ <>"$work/pipe"; done
 EOF
   chmod +x "$game"
+  mkfifo "$work/pipe"
 }
 
 said() { grep -qF -- "$2" "$work/$1"; }
@@ -166,15 +169,15 @@ watched() { # the command, run in the background; its pid (and group) in $work/p
     open $f, ">", $ENV{WATCH_ENDED};
     print $f WIFSIGNALED($s) ? "signal " . WTERMSIG($s) : "exit " . WEXITSTATUS($s); close $f;' "$@" &
 }
-ended() { # waits up to 10 s for the watched command's end; prints it, as "exit N" or "signal NAME"
+ended() { # waits up to 10 s (or $1 s) for the watched command's end; prints it, as "exit N" or "signal NAME"
   local i
-  for i in $(seq 200); do
+  for i in $(seq $((${1:-10} * 20))); do
     [ -s "$work/ended" ] && break
     sleep 0.05
   done
   if [ ! -s "$work/ended" ]; then
     kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
-    echo "still running after 10 s"
+    echo "still running after ${1:-10} s"
     return
   fi
   read -r how n <"$work/ended"
@@ -233,35 +236,52 @@ check "SIGTERM while starting: no game was started" test ! -e "$work/report"
 check "SIGTERM while starting: nothing left behind" none_left
 kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
 wait
-# One that comes as the game is being started: after the launcher has
-# forked it, before it knows its pid. Which of the launcher's forks starts
-# the game is read off a first run (the one whose child runs the game);
-# strace then sends SIGTERM as that fork returns. The launcher passes it
-# on once it knows the pid, and ends with the game: 0 when the game took
-# it as a closed window, by SIGTERM when it came before the game could
-# take it; never left running.
+# One that comes as the game is being started, while the launcher's child
+# is still the shell's copy: that copy would take the signal as its own,
+# so the launcher must hold it until the child runs the game. Traced with
+# strace -f: a first run, nothing injected, shows which of the launcher's
+# forks starts the game and which calls to name (fork_plan.awk). Then in
+# each run strace holds the child for a second before it runs the game,
+# and sends the launcher SIGTERM either as that fork begins (caught before
+# the fork, its trap run once the fork has returned: the game's pid not
+# yet known) or once the fork has returned with the game's pid. Either
+# way the launcher passes it on once the child runs the game, the game
+# gets it (fork_trace.awk reads where), and the launcher ends with the
+# game: 0 when the game took it as a closed window, by SIGTERM when it
+# came before the game could take it; never left running.
 rm -f "$work/report" "$work/ready"
-STAND_IN_WAIT=1 watched strace -f -o "$work/forks" -e trace=clone,clone3,fork,vfork,execve -e signal=none \
-  "$launcher" </dev/null >"$work/out" 2>"$work/err"
+STAND_IN_WAIT=1 watched strace -f -o "$work/forks" "$launcher" </dev/null >"$work/out" 2>"$work/err"
 ready && kill -TERM "$(cat "$work/ready")"
 ended >/dev/null
-fork=$(awk -v game="/${game##*/}\"," '
-  NR == 1 { launcher = $1 }
-  $1 == launcher && /^[0-9]+ +(clone|clone3|fork|vfork)\(/ && $NF ~ /^[0-9]+$/ { forks++; child[$NF] = forks }
-  /execve\(/ && index($0, game) && ($1 in child) { print child[$1]; exit }' "$work/forks")
-check "SIGTERM as the game is forked: the fork that starts it is found (${fork:-none})" test -n "$fork"
-rm -f "$work/report" "$work/ready"
-STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=clone,clone3,fork,vfork \
-  -e inject=clone,clone3,fork,vfork:signal=TERM:when="${fork:-1}" "$launcher" </dev/null >"$work/out" 2>"$work/err"
-how=$(ended)
-check "SIGTERM as the game is forked: the signal came after the fork" \
-  awk -v n="${fork:-1}" '/^(clone|clone3|fork|vfork)\(/ { forks++ } /^--- SIGTERM/ { ok = forks == n; exit } END { exit !ok }' \
-  "$work/strace"
-check "SIGTERM as the game is forked: the launcher ends with the game ($how)" \
-  test "$how" = "exit 0" -o "$how" = "signal TERM"
-check "SIGTERM as the game is forked: nothing left behind" none_left
-kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
-wait
+plan=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_plan.awk" "$work/forks")
+check "SIGTERM as the game is forked: the runs are planned (${plan:-no plan})" test -n "$plan"
+read -r fork signal_call signal_count hold_call hold_count <<<"${plan:-1 none 1 none 1}"
+# case | the call strace sends SIGTERM at | its count in the launcher
+for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has returned|$signal_call|$signal_count"; do
+  IFS='|' read -r case call count <<<"$c"
+  rm -f "$work/report" "$work/ready"
+  STAND_IN_WAIT=1 watched strace -f -o "$work/strace" -e inject="$hold_call":delay_enter=1s:when="$hold_count" \
+    -e inject="$call":signal=TERM:when="$count" "$launcher" </dev/null >"$work/out" 2>"$work/err"
+  how=$(ended 30)
+  seen=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_trace.awk" "$work/strace")
+  t_signal=0 t_interrupted=0 t_forked=0 t_ran=0 t_got=0 t_killed=0
+  for word in $seen; do printf -v "t_${word%%=*}" %s "${word#*=}"; done
+  if [ "$case" = "as the fork begins" ]; then
+    check "SIGTERM $case: it cut the fork short, made again after it ($seen)" \
+      test "$t_interrupted" = 1 -a "$t_forked" -gt "$t_signal"
+  else
+    check "SIGTERM $case: it came after the fork returned the game's pid ($seen)" \
+      test "$t_forked" -gt 0 -a "$t_signal" -gt "$t_forked"
+  fi
+  check "SIGTERM $case: it came before the game ran ($seen)" test "$t_ran" -gt "$t_signal"
+  check "SIGTERM $case: passed on to the game, not the shell's copy ($seen)" \
+    test "$t_got" -gt "$t_ran" -a "$t_ran" -gt 0
+  check "SIGTERM $case: the launcher ends with the game ($how)" \
+    sh -c "{ [ '$how' = 'exit 0' ] && grep -qx TERM '$work/report'; } || { [ '$how' = 'signal TERM' ] && [ $t_killed -gt 0 ]; }"
+  check "SIGTERM $case: nothing left behind" none_left
+  kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
+  wait
+done
 
 # ---- a launcher that cannot find its game ----------------------------------------------
 chmod -x "$game"
