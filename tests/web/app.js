@@ -44,11 +44,25 @@ async function appTests(browser, site) {
   const port = server.address().port;
   const built = workerRead(site);
   const page = await visit(browser, server, "app");
-  // All that a first visit loads, the worker's own loads included.
+  // What a visit costs, gzipped, against budgets a little above what the
+  // page loads today (147.4, 128.8 and 43.3 KB): a change that grows the
+  // game's code by a tenth breaks them. All that a first visit loads,
+  // the worker's own loads included; the page and the game alone; and
+  // the wasm, which the engine also compiles at every load (113.5 KB).
   const first = [...new Set(server.asked())];
-  const size = first.reduce((sum, name) => sum + zlib.gzipSync(server.files()[name] || "", { level: 9 }).length, 0);
-  console.log(`${browser.name}: a first visit loads ${first.join(" ")}: ${(size / 1024).toFixed(1)} KB gzipped`);
-  check("app: a first visit loads at most 160 KB gzipped", size <= 160 * 1024, `${size} bytes`);
+  const gzipped = (names) => names.reduce((sum, name) => sum + zlib.gzipSync(server.files()[name] || "", { level: 9 }).length, 0);
+  console.log(`${browser.name}: a first visit loads ${first.join(" ")}: ${(gzipped(first) / 1024).toFixed(1)} KB gzipped`);
+  // what | the files | at most, KB gzipped
+  for (const [what, names, budget] of [
+    ["a first visit", first, 150],
+    ["the page and the game", ["index.html", "pelmora.js", "pelmora.wasm", "pelmora.data"], 132],
+    ["the wasm", ["pelmora.wasm"], 46],
+  ]) {
+    const size = gzipped(names);
+    check(`app: ${what} loads at most ${budget} KB gzipped`, size <= budget * 1024, `${(size / 1024).toFixed(1)} KB`);
+  }
+  const wasm = (server.files()["pelmora.wasm"] || "").length;
+  check("app: the wasm is at most 120 KB to compile", wasm > 0 && wasm <= 120 * 1024, `${(wasm / 1024).toFixed(1)} KB`);
   if (browser.can.chromium === true) {
     const { installabilityErrors } = await page.raw.send("Page.getInstallabilityErrors");
     check("app: Chromium finds nothing against installing it", installabilityErrors.length === 0,
