@@ -28,9 +28,10 @@ set(PELMORA_SDL12_COMPAT_DIR "${PELMORA_COMPAT_DEFAULT}" CACHE PATH
 
 find_program(PELMORA_GZIP gzip REQUIRED)
 set(PELMORA_DIST ${CMAKE_BINARY_DIR}/dist)
+include(cmake/news.cmake)
 configure_file(dist/pelmora.metainfo.xml.in ${PELMORA_DIST}/${PELMORA_APPSTREAM_ID}.metainfo.xml @ONLY)
 configure_file(dist/copyright ${PELMORA_DIST}/copyright @ONLY)
-configure_file(dist/changelog.Debian ${PELMORA_DIST}/changelog.Debian @ONLY)
+file(CONFIGURE OUTPUT ${PELMORA_DIST}/changelog.Debian CONTENT "${PELMORA_DEBIAN_CHANGELOG}" @ONLY)
 # Manual pages and the package's changelog are kept compressed, without a
 # time stamp in the archive, so the same sources give the same bytes.
 foreach(page pelmora.6 changelog.Debian)

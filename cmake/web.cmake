@@ -15,3 +15,10 @@ target_link_options(pelmora PRIVATE
   "SHELL:--preload-file ${PELMORA_DATA_DIR}@/PelmoraData")
 set_target_properties(pelmora PROPERTIES SUFFIX .js LINK_DEPENDS "${PELMORA_BITMAPS}")
 configure_file(web/index.html ${PELMORA_RUN_DIR}/index.html COPYONLY)
+# Emscripten's packager names the data with a random id, which would make
+# every build of the same sources a new one to the page's cache: it is
+# named by the data's own hash instead.
+add_custom_command(TARGET pelmora POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -DPELMORA_JS=${PELMORA_RUN_DIR}/pelmora.js -DPELMORA_DATA=${PELMORA_RUN_DIR}/pelmora.data
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/web_data_id.cmake
+  VERBATIM)

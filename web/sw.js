@@ -1,15 +1,16 @@
 // Keeps the page's files in the browser, so that it plays without the
-// network after one visit. web/stamp writes in BUILD, a hash of this
-// build's files, and FILES, each file's own hash (the first 16 hex digits
-// of its SHA-256). The page asks for its code and data by their hashes
+// network after one visit. web/stamp writes in VERSION, the game's,
+// BUILD, a hash of this build's files, and FILES, each file's own hash
+// (the first 16 hex digits of its SHA-256). The page asks for its code and data by their hashes
 // (pelmora.js?h=...), so a page is only ever given the files of its own
 // build: from the cache when the cache holds them whole, else from the
 // network when the network's are the ones asked for, else not at all.
 "use strict";
+const VERSION = "@PELMORA_VERSION@";
 const BUILD = "@BUILD@";
 const FILES = @FILES@;
 const PREFIX = "pelmora " + registration.scope + " ";
-const CACHE = PREFIX + BUILD;
+const CACHE = PREFIX + VERSION + " " + BUILD;
 
 const hashOf = async (response) => {
   const digest = await crypto.subtle.digest("SHA-256", await response.clone().arrayBuffer());

@@ -6,7 +6,8 @@ const fs = require("fs");
 const zlib = require("zlib");
 const { check, skip } = require("./tally");
 const { pageOpen } = require("./page");
-const { serve, workerRead, siteRebuild } = require("./site");
+const path = require("path");
+const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown, dealt } = require("./canvas");
 
 // The pelmora caches the page's origin holds, and the hashes of what each keeps.
@@ -82,6 +83,26 @@ async function appTests(browser, site) {
   check("app: the cache keeps this build's files whole", JSON.stringify(Object.values(await page.evaluate(cachesRead))) ===
         JSON.stringify([built.files]), JSON.stringify(await page.evaluate(cachesRead)));
   await offlineCheck(page, server, "app");
+
+  // The same sources built and put on the same server again: the same
+  // build, and a returning visitor downloads nothing new.
+  const same = siteRebuild(site, { unchanged: true });
+  check("app redeployed unchanged: the same build, file for file",
+        siteFiles(site).every((name) => fs.readFileSync(path.join(site, name)).equals(fs.readFileSync(path.join(same, name)))),
+        JSON.stringify(workerRead(same)));
+  server.use(same);
+  await server.start(port);
+  server.requests.length = 0;
+  check("app redeployed unchanged: the page reloads", await page.reload());
+  check("app redeployed unchanged: the title appears", await page.until(titleShown, 20000));
+  await page.untilPage("navigator.serviceWorker.controller !== null", 20000);
+  const fetched = server.asked().filter((name) => name !== "sw.js");
+  check("app redeployed unchanged: nothing but the worker's script asked of the server", fetched.length === 0,
+        fetched.join(" "));
+  check("app redeployed unchanged: the one cache, as it was",
+        JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([built.files]));
+  await server.stop();
+  fs.rmSync(same, { recursive: true, force: true });
 
   // A new build with one file changed, on the same server: the next visit
   // has all of the new build's files, and the old cache goes.

@@ -76,21 +76,24 @@ function serve(site, { prefix = "/" } = {}) {
   return server.start();
 }
 
-// The stamped worker's build and file hashes.
+// The stamped worker's version, build and file hashes.
 function workerRead(dir) {
   const source = fs.readFileSync(path.join(dir, "sw.js"), "utf8");
-  return { build: /const BUILD = "(\w+)"/.exec(source)[1], files: JSON.parse(/const FILES = (\{.*\});/.exec(source)[1]) };
+  return { version: /const VERSION = "([^"]*)"/.exec(source)[1], build: /const BUILD = "(\w+)"/.exec(source)[1],
+           files: JSON.parse(/const FILES = (\{.*\});/.exec(source)[1]) };
 }
 
-// A new build of the site in a folder of its own, its code changed by a
-// line at its end, stamped as scripts/web stamps one.
-function siteRebuild(site) {
+// The site built again in a folder of its own and stamped as scripts/web
+// stamps one: its code changed by a line at its end, or with
+// { unchanged: true } from the same files, as a redeploy of the same
+// sources is.
+function siteRebuild(site, { unchanged = false } = {}) {
   const rebuilt = fs.mkdtempSync(path.join(os.tmpdir(), "pelmora-rebuilt-"));
   for (const name of siteFiles(site)) fs.copyFileSync(path.join(site, name), path.join(rebuilt, name));
   const web = path.join(__dirname, "..", "..", "web");
   for (const name of ["index.html", "sw.js"]) fs.copyFileSync(path.join(web, name), path.join(rebuilt, name));
-  fs.appendFileSync(path.join(rebuilt, "pelmora.js"), "\n// rebuilt\n");
-  execFileSync(path.join(web, "stamp"), [rebuilt]);
+  if (!unchanged) fs.appendFileSync(path.join(rebuilt, "pelmora.js"), "\n// rebuilt\n");
+  execFileSync(path.join(web, "stamp"), [rebuilt, workerRead(site).version]);
   return rebuilt;
 }
 
