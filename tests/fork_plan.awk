@@ -9,7 +9,11 @@
 # after that fork has returned. HOLD: a call of the game's process while
 # it is still the shell's copy, before it runs the game, that no other
 # process makes as often (the launcher only before that fork), to hold the
-# copy there a while. Ends 1 when no such plan is found.
+# copy there a while. Only calls that a shell makes as its script says,
+# as many times on every run, are named: not reads of a pipe or waits for
+# a child, which a busy machine may cut short and make again. Ends 1 when
+# no such plan is found.
+function counted(name) { return name ~ /^(fcntl|dup2|dup3|close|openat|pipe2|chdir|rt_sigaction|rt_sigprocmask|rt_sigsuspend|kill)$/ }
 function calling(line) { return match(line, /^[0-9]+ +[a-z0-9_]+\(/) ? substr(line, RSTART, RLENGTH) : "" }
 { pid = $1 }
 NR == 1 { launcher = pid }
@@ -50,12 +54,12 @@ END {
     name = call_name[g, i]
     n = call_count[g, i]
     launcher_late = count[launcher, name] >= n && before[g, name] < n
-    if (name != "execve" && most[name] < n && !launcher_late) { hold = name; hold_count = n }
+    if (counted(name) && most[name] < n && !launcher_late) { hold = name; hold_count = n }
   }
   for (i = fork_at[g] + 1; i <= calls[launcher] && !signal; i++) {
     name = call_name[launcher, i]
     n = call_count[launcher, i]
-    if (name != hold && most[name] < n && count[g, name] < n) { signal = name; signal_count = n }
+    if (counted(name) && name != hold && most[name] < n && count[g, name] < n) { signal = name; signal_count = n }
   }
   if (!hold || !signal) exit 1
   print fork_index[g], signal, signal_count, hold, hold_count

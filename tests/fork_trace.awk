@@ -11,7 +11,7 @@ NR == 1 { launcher = pid }
 pid == launcher && /^[0-9]+ +(clone|clone3|fork|vfork)\(.* = \? ERESTARTNOINTR/ { cut = NR }
 pid == launcher && /--- SIGTERM .*SI_KERNEL/ && !signal { signal = NR; interrupted = cut == NR - 1 }
 pid == launcher && /(clone|clone3|fork|vfork)(\(| resumed>)/ && $NF ~ /^[0-9]+$/ { forked[$NF] = NR }
-pid == launcher && match($0, /kill\([0-9]+, SIGTERM\)/) && !passed {
+pid == launcher && match($0, /kill\([0-9]+, SIGTERM/) && !passed {
   passed = substr($0, RSTART + 5)
   sub(/,.*/, "", passed)
 }

@@ -254,7 +254,7 @@ STAND_IN_WAIT=1 watched strace -f -o "$work/forks" "$launcher" </dev/null >"$wor
 ready && kill -TERM "$(cat "$work/ready")"
 ended >/dev/null
 plan=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_plan.awk" "$work/forks")
-check "SIGTERM as the game is forked: the runs are planned (${plan:-no plan})" test -n "$plan"
+check "SIGTERM as the game is forked: the runs are planned (${plan:-no plan})" test -n "$plan" || cp "$work/forks" "${PELMORA_KEEP_TRACE:-/dev/null}"
 read -r fork signal_call signal_count hold_call hold_count <<<"${plan:-1 none 1 none 1}"
 # case | the call strace sends SIGTERM at | its count in the launcher
 for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has returned|$signal_call|$signal_count"; do

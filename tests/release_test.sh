@@ -65,7 +65,7 @@ for name in $names; do
   else
     echo "FAIL: $name is not the same in both releases"
     failures=$((failures + 1))
-    [ -f "$a/$name" ] && [ -f "$b/$name" ] && diffoscope --text - --max-report-size 200000 "$a/$name" "$b/$name" | head -n 150
+    [ -f "$a/$name" ] && [ -f "$b/$name" ] && diffoscope --text - "$a/$name" "$b/$name" | head -n 150
   fi
 done
 check "the checksums hold" sh -c "cd '$a' && sha256sum --quiet -c SHA256SUMS"

@@ -85,7 +85,8 @@ async function appTests(browser, site) {
   await offlineCheck(page, server, "app");
 
   // The same sources built and put on the same server again: the same
-  // build, and a returning visitor downloads nothing new.
+  // build, and a returning visitor downloads nothing new (the page itself
+  // and the worker's script are asked at every visit, to find a new build).
   const same = siteRebuild(site, { unchanged: true });
   check("app redeployed unchanged: the same build, file for file",
         siteFiles(site).every((name) => fs.readFileSync(path.join(site, name)).equals(fs.readFileSync(path.join(same, name)))),
@@ -96,9 +97,9 @@ async function appTests(browser, site) {
   check("app redeployed unchanged: the page reloads", await page.reload());
   check("app redeployed unchanged: the title appears", await page.until(titleShown, 20000));
   await page.untilPage("navigator.serviceWorker.controller !== null", 20000);
-  const fetched = server.asked().filter((name) => name !== "sw.js");
-  check("app redeployed unchanged: nothing but the worker's script asked of the server", fetched.length === 0,
-        fetched.join(" "));
+  const fetched = server.asked().filter((name) => name !== "index.html" && name !== "sw.js");
+  check("app redeployed unchanged: nothing asked of the server but the page and the worker's script",
+        fetched.length === 0, fetched.join(" "));
   check("app redeployed unchanged: the one cache, as it was",
         JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([built.files]));
   await server.stop();
