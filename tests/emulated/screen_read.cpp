@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/shot_read.h"
+#include "tests/player/shot_read.h"
 
 using namespace e2e;
 

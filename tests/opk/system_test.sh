@@ -19,7 +19,7 @@ work=$(mktemp -d)
 # The machine goes with the test, however the test ends.
 trap '[ -n "$qemu_pid" ] && kill -9 $qemu_pid 2>/dev/null; rm -rf "$work"' EXIT
 trap 'exit 1' TERM INT HUP
-. "$(dirname "$0")/../expect.sh"
+. "$(dirname "$0")/../support/expect.sh"
 name="$cpu $kind $mode"
 checking=$name
 

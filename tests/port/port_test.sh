@@ -9,7 +9,7 @@ dir=$1
 tree=$dir/port
 game=$tree/pelmora/pelmora
 library=$tree/pelmora/libs.aarch64/libSDL-1.2.so.0
-. "$(dirname "$0")/../expect.sh"
+. "$(dirname "$0")/../support/expect.sh"
 
 # ---- the binaries ---------------------------------------------------------------
 needed() { readelf -d "$1" 2>/dev/null | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | LC_ALL=C sort | tr '\n' ' '; }

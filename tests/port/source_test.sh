@@ -7,7 +7,7 @@ set -u
 repo=$1 good=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-. "$(dirname "$0")/../expect.sh"
+. "$(dirname "$0")/../support/expect.sh"
 export PELMORA_PORT_CACHE=$work/cache
 unset PELMORA_SDL12COMPAT
 

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/roles.h"
+#include "tests/screen/roles.h"
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {

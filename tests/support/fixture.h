@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 struct SpritePixel {
     int sprite = -1; // -1: no sprite pixel

@@ -7,9 +7,9 @@
 # a version without its entry in NEWS.md is refused in one line. The
 # caches (~/.cache/pelmora-*) are shared by the two builds, their build
 # folders are not.
-#   tests/release_test.sh [SDL12COMPAT_SOURCE]
+#   tests/release/release_test.sh [SDL12COMPAT_SOURCE]
 set -u
-here=$(cd "$(dirname "$0")/.." && pwd)
+here=$(cd "$(dirname "$0")/../.." && pwd)
 source=${1:-}
 [ -z "$source" ] || source=$(readlink -f "$source")
 . "$here/scripts/stamp.sh"

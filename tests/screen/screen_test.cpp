@@ -5,7 +5,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "shell/shell.h"
-#include "tests/fixture.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #   package_test.sh BUILD_DIR
 set -u
 build=$(readlink -f "$1")
-. "$(dirname "$0")/xsession.sh"
+. "$(dirname "$0")/../support/xsession.sh"
 work=$(mktemp -d)
 trap 'xvfb_stop; rm -rf "$work"' EXIT
 # Others reach the trees in here, as they reach an installed game.
@@ -181,7 +181,7 @@ status=$?
 check "extracted root: the game runs and quits on SIGTERM (status $status)" test "$status" -eq 0
 
 # The package's launcher: its options, messages, statuses and signals.
-check "package: the launcher" "$(dirname "$0")/launcher_test.sh" "$work/root" usr/games/pelmora \
+check "package: the launcher" "$(dirname "$0")/../launcher/launcher_test.sh" "$work/root" usr/games/pelmora \
   usr/lib/games/pelmora/pelmora usr/share/games/pelmora
 
 echo "$passed passed, $failures failed"

@@ -9,7 +9,7 @@
 # named after scripts/deps, so a changed set makes a new one; the
 # downloaded packages are kept beside it.
 set -u
-. "$(dirname "$0")/../scripts/archive.sh"
+. "$(dirname "$0")/../../scripts/archive.sh"
 src=$(readlink -f "$1")
 if [ "$(id -u)" -ne 0 ]; then
   echo "skipped: the clean root needs root"

@@ -51,7 +51,7 @@ inline Bytes HeaderMake(const Header &h, uint32_t dataSize)
     return b;
 }
 
-// The corpus's sound bitmaps (tests/corpus_make.cpp) that every SDL 1.2
+// The corpus's sound bitmaps (tests/bitmaps/corpus_make.cpp) that every SDL 1.2
 // reads: the game must load each of them in every role and play, whatever
 // it shows. (Classic SDL 1.2 reads no run-length encoding, and no row
 // wider than its 16-bit pitch holds.)

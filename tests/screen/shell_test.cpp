@@ -11,8 +11,8 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "shell/shell.h"
-#include "tests/bmp_bytes.h"
-#include "tests/fixture.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/support/fixture.h"
 
 namespace {
 

@@ -38,8 +38,8 @@
 #include <thread>
 #include <vector>
 
-#include "tests/bmp_bytes.h"
-#include "tests/shot_read.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/player/shot_read.h"
 #include "tools/canvas.h"
 
 

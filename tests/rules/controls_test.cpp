@@ -4,8 +4,8 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "shell/shell.h"
-#include "tests/fixture.h"
-#include "tests/reference.h"
+#include "tests/support/fixture.h"
+#include "tests/rules/reference.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 #include <random>
 
 #include "game/game.h"
-#include "tests/fixture.h"
-#include "tests/reference.h"
+#include "tests/support/fixture.h"
+#include "tests/rules/reference.h"
 
 namespace {
 

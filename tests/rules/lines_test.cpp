@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "game/game.h"
-#include "tests/fixture.h"
-#include "tests/reference.h"
+#include "tests/support/fixture.h"
+#include "tests/rules/reference.h"
 
 namespace {
 

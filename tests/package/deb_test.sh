@@ -8,7 +8,7 @@
 # Needs root for the chroot; the downloaded packages are kept in
 # ${PELMORA_DEB_CACHE:-~/.cache/pelmora-deb} for the next run.
 set -u
-. "$(dirname "$0")/../scripts/archive.sh"
+. "$(dirname "$0")/../../scripts/archive.sh"
 build=$(readlink -f "$1")
 driver=$2
 if [ "$(id -u)" -ne 0 ]; then

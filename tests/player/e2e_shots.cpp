@@ -1,7 +1,7 @@
 // The README's screenshots, taken from the real game playing a fixed
 // sequence, each at a state that stands still, so every run gives the same
 // pixels.
-#include "tests/e2e_harness.h"
+#include "tests/player/e2e_harness.h"
 
 namespace e2e {
 namespace {

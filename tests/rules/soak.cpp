@@ -14,8 +14,8 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "shell/shell.h"
-#include "tests/fake_platform.h"
-#include "tests/reference.h"
+#include "tests/support/fake_platform.h"
+#include "tests/rules/reference.h"
 
 namespace {
 

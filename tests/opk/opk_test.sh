@@ -15,7 +15,7 @@ licence=$(dirname "$(readlink -f "$0")")/../LICENSE
 work=$(mktemp -d)
 trap 'kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
 pid=
-. "$(dirname "$0")/expect.sh"
+. "$(dirname "$0")/../support/expect.sh"
 
 # The instructions that MIPS32 release 1 lacks (release 2 and later, or a
 # 64-bit FPU), as objdump spells them. rdhwr is left out: musl reads its

@@ -1,4 +1,4 @@
-#include "tests/roles.h"
+#include "tests/screen/roles.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,7 +7,7 @@
 #include "draw/draw.h"
 #include "game/game.h"
 #include "shell/shell.h"
-#include "tests/fake_platform.h"
+#include "tests/support/fake_platform.h"
 
 namespace fs = std::filesystem;
 

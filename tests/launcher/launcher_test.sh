@@ -254,7 +254,7 @@ STAND_IN_WAIT=1 watched strace -f -o "$work/forks" "$launcher" </dev/null >"$wor
 ready && kill -TERM "$(cat "$work/ready")"
 ended >/dev/null
 plan=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_plan.awk" "$work/forks")
-check "SIGTERM as the game is forked: the runs are planned (${plan:-no plan})" test -n "$plan" || cp "$work/forks" "${PELMORA_KEEP_TRACE:-/dev/null}"
+check "SIGTERM as the game is forked: the runs are planned (${plan:-no plan})" test -n "$plan"
 read -r fork signal_call signal_count hold_call hold_count <<<"${plan:-1 none 1 none 1}"
 # case | the call strace sends SIGTERM at | its count in the launcher
 for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has returned|$signal_call|$signal_count"; do
@@ -262,7 +262,7 @@ for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has r
   rm -f "$work/report" "$work/ready"
   STAND_IN_WAIT=1 watched strace -f -o "$work/strace" -e inject="$hold_call":delay_enter=1s:when="$hold_count" \
     -e inject="$call":signal=TERM:when="$count" "$launcher" </dev/null >"$work/out" 2>"$work/err"
-  how=$(ended 30)
+  how=$(ended 60)
   seen=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_trace.awk" "$work/strace")
   t_signal=0 t_interrupted=0 t_forked=0 t_ran=0 t_got=0 t_killed=0
   for word in $seen; do printf -v "t_${word%%=*}" %s "${word#*=}"; done

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/bmp_bytes.h"
+#include "tests/support/bmp_bytes.h"
 
 namespace {
 

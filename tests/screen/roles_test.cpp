@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "shell/shell.h"
-#include "tests/bmp_bytes.h"
-#include "tests/roles.h"
+#include "tests/support/bmp_bytes.h"
+#include "tests/screen/roles.h"
 
 namespace {
 

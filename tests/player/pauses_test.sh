@@ -6,7 +6,7 @@
 set -u
 game=$1
 data=$2
-. "$(dirname "$0")/xsession.sh"
+. "$(dirname "$0")/../support/xsession.sh"
 work=$(mktemp -d)
 trap 'xvfb_stop; rm -rf "$work"' EXIT
 mkdir -p "$work/run/PelmoraData"

@@ -10,7 +10,7 @@
 set -u
 game=$1
 data=$2
-. "$(dirname "$0")/xsession.sh"
+. "$(dirname "$0")/../support/xsession.sh"
 
 failures=0
 passed=0

@@ -1,4 +1,4 @@
-#include "tests/reference.h"
+#include "tests/rules/reference.h"
 
 #include <algorithm>
 

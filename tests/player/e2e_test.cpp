@@ -2,7 +2,7 @@
 // played move by move, the ways it ends, new deals at each launch, the
 // launcher's window, the window's icon, and damaged bitmaps in every role.
 // `pelmora_e2e --shots DIR` writes the README's screenshots instead.
-#include "tests/e2e_harness.h"
+#include "tests/player/e2e_harness.h"
 
 #include <cstdint>
 
