@@ -11,7 +11,7 @@
 #        the static tarball's files; the licence in both.
 #   opk_test.sh needed OPK_DIR  the OPK's game needs only SDL and musl.
 set -u
-licence=$(dirname "$(readlink -f "$0")")/../LICENSE
+licence=$(dirname "$(readlink -f "$0")")/../../LICENSE
 work=$(mktemp -d)
 trap 'kill -9 $pid 2>/dev/null; rm -rf "$work"' EXIT
 pid=
