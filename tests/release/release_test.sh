@@ -14,6 +14,8 @@ source=${1:-}
 [ -z "$source" ] || source=$(readlink -f "$source")
 . "$here/scripts/stamp.sh"
 version=$PELMORA_VERSION
+# Both clones are of the commit checked out now, whatever lands meanwhile.
+commit=$(git -C "$here" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 passed=0
@@ -36,7 +38,7 @@ release() {
   mkdir -p "$(dirname "$1")"
   (
     umask "$4"
-    git clone -q "$here" "$1" && cd "$1" &&
+    git clone -q "$here" "$1" && cd "$1" && git checkout -q "$commit" &&
       env -u SOURCE_DATE_EPOCH TZ="$2" LC_ALL="$3" scripts/release ${source:+--source "$source"}
   ) >"$1.log" 2>&1
 }
@@ -94,7 +96,7 @@ check "the web page's worker names $version" sh -c "unzip -p '$zip' sw.js | grep
 check "the notes are $version's" test "$(head -n1 "$a/RELEASE-NOTES.md" 2>/dev/null)" = "# Pelmora $version"
 
 # ---- no release without its changelog -------------------------------------------------
-git clone -q "$here" "$work/unlisted"
+git clone -q "$here" "$work/unlisted" && git -C "$work/unlisted" checkout -q "$commit"
 sed -i "s/^## $version (/## 0.0.0 (/" "$work/unlisted/NEWS.md"
 (cd "$work/unlisted" && scripts/release) >"$work/out" 2>"$work/err"
 check "without its entry in NEWS.md: refused" test $? -ne 0
