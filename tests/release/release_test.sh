@@ -18,18 +18,7 @@ version=$PELMORA_VERSION
 commit=$(git -C "$here" rev-parse HEAD)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-passed=0
-failures=0
-check() { # name, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $name"
-    failures=$((failures + 1))
-  fi
-}
+. "$here/tests/support/expect.sh"
 
 # release FOLDER TZ LC_ALL UMASK: this commit cloned into FOLDER and
 # released there, with that time zone, locale and umask; its output in
@@ -62,13 +51,8 @@ check "the release holds the five downloads, their checksums and notes" \
   test "$(ls "$a" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" = "$(echo "$names" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')"
 check "both releases hold the same files" test "$(ls "$a" 2>/dev/null)" = "$(ls "$b" 2>/dev/null)"
 for name in $names; do
-  if cmp -s "$a/$name" "$b/$name"; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $name is not the same in both releases"
-    failures=$((failures + 1))
-    [ -f "$a/$name" ] && [ -f "$b/$name" ] && diffoscope --text - "$a/$name" "$b/$name" | head -n 150
-  fi
+  check "$name is the same in both releases" cmp -s "$a/$name" "$b/$name" ||
+    { [ -f "$a/$name" ] && [ -f "$b/$name" ] && diffoscope --text - "$a/$name" "$b/$name" | head -n 150; }
 done
 check "the checksums hold" sh -c "cd '$a' && sha256sum --quiet -c SHA256SUMS"
 
@@ -104,5 +88,4 @@ check "without its entry in NEWS.md: said in one line" \
   sh -c "[ \"\$(wc -l <'$work/err')\" -eq 1 ] && grep -q 'NEWS.md has no entry for version $version' '$work/err'"
 check "without its entry in NEWS.md: nothing made" test ! -e "$work/unlisted/dist/pelmora-$version"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -1,7 +1,9 @@
 # The tally of a shell test's checks, sourced by the tests that keep one:
 # expect WHAT WANTED GOT counts a check, and says what failed (after the
-# words in $checking, when set); finish ends the test with the line CI
-# reads ("N passed, N failed"), failing if any check failed.
+# words in $checking, when set); check WHAT COMMAND... counts one that
+# passes when the command succeeds, and fails with it; finish ends the
+# test with the line CI reads ("N passed, N failed"), failing if any
+# check failed.
 passed=0
 failures=0
 expect() {
@@ -10,6 +12,17 @@ expect() {
   else
     echo "FAIL: ${checking:+$checking: }$1: got \"$3\", expected \"$2\""
     failures=$((failures + 1))
+  fi
+}
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    passed=$((passed + 1))
+  else
+    echo "FAIL: ${checking:+$checking: }$what"
+    failures=$((failures + 1))
+    return 1
   fi
 }
 finish() {
