@@ -36,11 +36,12 @@ check() { # name, then a command that must succeed
 
 # The stand-in: writes its arguments, working directory and SDL's hints
 # to report, says "ready" (with its pid) once it can take signals, and
-# ends with $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal,
-# reading a pipe that nothing writes (so that it starts nothing while it
-# waits): on SIGTERM it writes TERM and ends with 0, as the game does;
-# SIGHUP ends it. With STAND_IN_KILL=SIGNAL it kills itself with that
-# signal.
+# ends with $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal:
+# on SIGTERM it writes TERM and ends with 0, as the game does; SIGHUP ends
+# it. With STAND_IN_WAIT=still it waits as a sleep that a signal ends,
+# making no more calls of its own while it waits (the traced runs below
+# count each process's calls). With STAND_IN_KILL=SIGNAL it kills itself
+# with that signal.
 stand_in() {
   cat >"$game" <<EOF
 #!/bin/sh
@@ -54,11 +55,11 @@ stand_in() {
 trap 'echo TERM >>"$work/report"; exit 0' TERM
 echo \$\$ >"$work/ready"
 [ -z "\${STAND_IN_KILL:-}" ] || { trap - TERM; kill -s "\$STAND_IN_KILL" \$\$; }
+[ "\${STAND_IN_WAIT:-0}" != still ] || exec sleep 1000
 [ "\${STAND_IN_WAIT:-0}" = 1 ] || exit "\${STAND_IN_STATUS:-0}"
-while :; do read -r _ <>"$work/pipe"; done
+while :; do sleep 0.05; done
 EOF
   chmod +x "$game"
-  mkfifo "$work/pipe"
 }
 
 said() { grep -qF -- "$2" "$work/$1"; }
@@ -212,6 +213,24 @@ for c in "TERM|exit 0|TERM" "INT|exit 0|TERM" "HUP|signal HUP|"; do
   check "SIG$signal: nothing left behind" none_left
   wait
 done
+# A game that takes SIGTERM and has ended by the time the launcher, its
+# wait cut short by its trap, looks again whether the game runs: the
+# launcher ends with the game's own status, not the trap's. strace holds
+# the launcher for two seconds as its kill that passes the signal on
+# returns, so that the game has ended, and been reaped, before it looks.
+rm -f "$work/report" "$work/ready"
+STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=kill -e inject=kill:delay_exit=2s:when=1 \
+  "$launcher" </dev/null >"$work/out" 2>"$work/err"
+# The launcher is the stand-in's parent, under strace.
+ready && kill -TERM "$(ps -o ppid= -p "$(cat "$work/ready")")"
+how=$(ended 30)
+check "SIGTERM, the game ended before the launcher looked: it looked once the game was gone" \
+  grep -q '^kill([0-9]*, 0) *= -1 ESRCH' "$work/strace"
+check "SIGTERM, the game ended before the launcher looked: the launcher ends with the game's 0 ($how)" \
+  test "$how" = "exit 0"
+check "SIGTERM, the game ended before the launcher looked: the game got SIGTERM" report TERM
+kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
+wait
 # A game killed by a signal: the launcher ends by the same one.
 for signal in SEGV KILL ABRT; do
   STAND_IN_KILL=$signal watched "$launcher" </dev/null >"$work/out" 2>"$work/err"
@@ -250,7 +269,7 @@ wait
 # game: 0 when the game took it as a closed window, by SIGTERM when it
 # came before the game could take it; never left running.
 rm -f "$work/report" "$work/ready"
-STAND_IN_WAIT=1 watched strace -f -o "$work/forks" "$launcher" </dev/null >"$work/out" 2>"$work/err"
+STAND_IN_WAIT=still watched strace -f -o "$work/forks" "$launcher" </dev/null >"$work/out" 2>"$work/err"
 ready && kill -TERM "$(cat "$work/ready")"
 ended >/dev/null
 plan=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_plan.awk" "$work/forks")
@@ -260,7 +279,7 @@ read -r fork signal_call signal_count hold_call hold_count <<<"${plan:-1 none 1 
 for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has returned|$signal_call|$signal_count"; do
   IFS='|' read -r case call count <<<"$c"
   rm -f "$work/report" "$work/ready"
-  STAND_IN_WAIT=1 watched strace -f -o "$work/strace" -e inject="$hold_call":delay_enter=1s:when="$hold_count" \
+  STAND_IN_WAIT=still watched strace -f -o "$work/strace" -e inject="$hold_call":delay_enter=1s:when="$hold_count" \
     -e inject="$call":signal=TERM:when="$count" "$launcher" </dev/null >"$work/out" 2>"$work/err"
   how=$(ended 60)
   seen=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_trace.awk" "$work/strace")
