@@ -38,10 +38,10 @@ check() { # name, then a command that must succeed
 # to report, says "ready" (with its pid) once it can take signals, and
 # ends with $STAND_IN_STATUS, or when STAND_IN_WAIT=1 waits for a signal:
 # on SIGTERM it writes TERM and ends with 0, as the game does; SIGHUP ends
-# it. With STAND_IN_WAIT=still it waits as a sleep that a signal ends,
-# making no more calls of its own while it waits (the traced runs below
-# count each process's calls). With STAND_IN_KILL=SIGNAL it kills itself
-# with that signal.
+# it. With STAND_IN_WAIT=still it takes no signal itself and waits as a
+# sleep, which a signal ends whenever it comes, making no more calls of its
+# own (the traced runs below count each process's calls). With
+# STAND_IN_KILL=SIGNAL it kills itself with that signal.
 stand_in() {
   cat >"$game" <<EOF
 #!/bin/sh
@@ -52,10 +52,10 @@ stand_in() {
   echo "method:\${SDL12COMPAT_SCALE_METHOD-unset}"
   echo "libraries:\${LD_LIBRARY_PATH-unset}"
 } >"$work/report"
+[ "\${STAND_IN_WAIT:-0}" != still ] || { echo \$\$ >"$work/ready"; exec sleep 1000; }
 trap 'echo TERM >>"$work/report"; exit 0' TERM
 echo \$\$ >"$work/ready"
 [ -z "\${STAND_IN_KILL:-}" ] || { trap - TERM; kill -s "\$STAND_IN_KILL" \$\$; }
-[ "\${STAND_IN_WAIT:-0}" != still ] || exec sleep 1000
 [ "\${STAND_IN_WAIT:-0}" = 1 ] || exit "\${STAND_IN_STATUS:-0}"
 while :; do sleep 0.05; done
 EOF
@@ -188,7 +188,7 @@ ended() { # waits up to 10 s (or $1 s) for the watched command's end; prints it,
 ready() {
   local i
   for i in $(seq 200); do
-    [ -e "$work/ready" ] && return 0
+    [ -s "$work/ready" ] && return 0
     sleep 0.05
   done
   return 1
@@ -265,9 +265,8 @@ wait
 # the fork, its trap run once the fork has returned: the game's pid not
 # yet known) or once the fork has returned with the game's pid. Either
 # way the launcher passes it on once the child runs the game, the game
-# gets it (fork_trace.awk reads where), and the launcher ends with the
-# game: 0 when the game took it as a closed window, by SIGTERM when it
-# came before the game could take it; never left running.
+# gets it (fork_trace.awk reads where) and ends by it, and so does the
+# launcher; never left running.
 rm -f "$work/report" "$work/ready"
 STAND_IN_WAIT=still watched strace -f -o "$work/forks" "$launcher" </dev/null >"$work/out" 2>"$work/err"
 ready && kill -TERM "$(cat "$work/ready")"
@@ -295,8 +294,8 @@ for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has r
   check "SIGTERM $case: it came before the game ran ($seen)" test "$t_ran" -gt "$t_signal"
   check "SIGTERM $case: passed on to the game, not the shell's copy ($seen)" \
     test "$t_got" -gt "$t_ran" -a "$t_ran" -gt 0
-  check "SIGTERM $case: the launcher ends with the game ($how)" \
-    sh -c "{ [ '$how' = 'exit 0' ] && grep -qx TERM '$work/report'; } || { [ '$how' = 'signal TERM' ] && [ $t_killed -gt 0 ]; }"
+  check "SIGTERM $case: the game ended by it, and the launcher too ($how)" \
+    test "$how" = "signal TERM" -a "$t_killed" -gt "$t_got" -a "$t_got" -gt 0
   check "SIGTERM $case: nothing left behind" none_left
   kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
   wait
