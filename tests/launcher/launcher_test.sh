@@ -19,20 +19,9 @@ game=$work/tree/$3
 data=$work/tree/$4
 folder=$(readlink -f "$data")/PelmoraData
 cp "$game" "$work/real-game"
-passed=0
-failures=0
-
-check() { # name, then a command that must succeed
-  local name=$1
-  shift
-  if "$@"; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $name"
-    failures=$((failures + 1))
-    [ -s "$work/err" ] && sed 's/^/  stderr: /' "$work/err"
-  fi
-}
+. "$(dirname "$0")/../support/expect.sh"
+# A failed check shows what the launcher said on its standard error.
+check_said=$work/err
 
 # The stand-in: writes its arguments, working directory and SDL's hints
 # to report, says "ready" (with its pid) once it can take signals, and
@@ -331,5 +320,4 @@ launch SDL_VIDEODRIVER=dummy "$launcher"
 check "real game, no sprites: 253" test $? -eq 253
 check "real game, no sprites: names the folder" said err "a bitmap in $folder is missing or damaged"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -1,9 +1,9 @@
 # The tally of a shell test's checks, sourced by the tests that keep one:
 # expect WHAT WANTED GOT counts a check, and says what failed (after the
 # words in $checking, when set); check WHAT COMMAND... counts one that
-# passes when the command succeeds, and fails with it; finish ends the
-# test with the line CI reads ("N passed, N failed"), failing if any
-# check failed.
+# passes when the command succeeds, and fails with it (showing the file
+# $check_said names, when set and not empty); finish ends the test with
+# the line CI reads ("N passed, N failed"), failing if any check failed.
 passed=0
 failures=0
 expect() {
@@ -22,6 +22,7 @@ check() {
   else
     echo "FAIL: ${checking:+$checking: }$what"
     failures=$((failures + 1))
+    [ ! -s "${check_said:-}" ] || sed 's/^/  said: /' "$check_said"
     return 1
   fi
 }
