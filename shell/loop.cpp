@@ -6,6 +6,7 @@
 void LoopPass(void)
 {
     SDL_Event event;
+    int exposed = 0;
     while (SDL_PollEvent(&event)) {
         // A window close stops this pass's dispatch at once; the rest of
         // the queue is never read.
@@ -13,6 +14,11 @@ void LoopPass(void)
             g_Quit = 1;
             break;
         }
+        // The window was uncovered or took another size (a window manager
+        // that makes it full screen after it first showed): what it shows
+        // must be shown again, at the new size.
+        if (event.type == SDL_VIDEOEXPOSE || event.type == SDL_VIDEORESIZE)
+            exposed = 1;
         // The mode is read for each event: a start key's game already
         // receives the keys queued behind it.
         if (g_InGame == 0)
@@ -20,8 +26,12 @@ void LoopPass(void)
         else
             GameHandleKey(&event.key);
     }
+    // A game is drawn anew in every pass; the title stays in the display
+    // surface as it was drawn, and is shown again from there.
     if (g_InGame == 1) {
         GameDraw();
+        PlatformFlip();
+    } else if (exposed) {
         PlatformFlip();
     }
     PlatformDelay(LOOP_PAUSE_MS);

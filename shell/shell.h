@@ -41,7 +41,8 @@ int ShellOpen(void);
 void ShellClose(void);
 
 // One pass of the main loop: dispatch the queued events, draw the game
-// screen in game mode, pause.
+// screen in game mode (the title is shown again when the window was
+// exposed or resized), pause.
 void LoopPass(void);
 
 // The whole run after the generator is seeded: open, show the title, loop

@@ -286,6 +286,31 @@ TEST_F(LoopTest, ReleasesAndOtherEventsChangeNothing)
     }
 }
 
+// A window manager that makes the window full screen after its first frame
+// (or uncovers it) asks for the picture again: the title, drawn once, is
+// shown once more from the display surface; a game shows its one frame of
+// the pass either way.
+TEST_F(LoopTest, ExposedOrResizedWindowIsShownAgain)
+{
+    for (int type : {SDL_VIDEOEXPOSE, SDL_VIDEORESIZE}) {
+        for (int inGame : {0, 1}) {
+            g_InGame = inGame;
+            fake::Reset();
+            SDL_Event event{};
+            event.type = Uint8(type);
+            event.resize.w = 1920;
+            event.resize.h = 1080;
+            ASSERT_EQ(SDL_PushEvent(&event), 0);
+            SDL_Event twice = event;
+            ASSERT_EQ(SDL_PushEvent(&twice), 0);
+            LoopPass();
+            EXPECT_EQ(fake::log, "F D20") << type << " in game " << inGame;
+            EXPECT_EQ(g_InGame, inGame);
+            EXPECT_EQ(g_Quit, 0);
+        }
+    }
+}
+
 } // namespace
 
 namespace {
