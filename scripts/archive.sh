@@ -12,3 +12,12 @@ archive_said() {
     "$1") || return 1
   echo "a download from the package archive failed: $line"
 }
+
+# archive_mirror: prints the Debian mirror this machine's apt uses.
+archive_mirror() {
+  local mirror
+  mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
+  [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
+  [ -n "$mirror" ] || { echo "no Debian mirror in apt's sources" >&2; return 1; }
+  echo "$mirror"
+}

@@ -6,12 +6,16 @@
 // 0 0) and how large it is drawn there ("size W H"), whether it is drawn
 // crisp ("crisp 1": each of the game's pixels a square of one colour, as
 // at a whole scale with nearest-pixel scaling; "crisp 0" when smoothed),
-// then "title 1" or "title 0" (the title picture, where no text is drawn
-// over it), the board as nine rows of '.', '1' to '7' or '?', the queue's
-// three colours, and the cursor's cell ("cursor X Y" or "cursor none").
+// how it was scaled ("sampling nearest COLUMNS ROWS", each the narrowest
+// and widest a game pixel is drawn, as "2-2"; or "sampling smooth"), the
+// pixels outside it that are not black ("outside N"), then "title 1" or
+// "title 0" (the title picture, where no text is drawn over it), the board
+// as nine rows of '.', '1' to '7' or '?', the queue's three colours, and
+// the cursor's cell ("cursor X Y" or "cursor none").
 // The picture is looked for 1:1 anywhere on the screen (a framebuffer
-// console), then at the largest scale that fits the screen, centred (as
-// sdl12-compat shows it on a panel larger than the game). --png writes the
+// console, a window of its own size), then at the largest scale that fits
+// the screen, centred (as sdl12-compat shows it on a panel larger than the
+// game); a game's screen, which has no title picture, is read there. --png writes the
 // whole screen as a PNG file.
 #include <algorithm>
 #include <cmath>
@@ -153,6 +157,171 @@ bool TitleFind(const Screen &screen, Place &found)
     return best < TitleAllowance(found);
 }
 
+// The screen's pixels outside the picture at PLACE (a pixel's margin
+// about it left out, for a renderer's rounding) that are not black.
+long OutsideCount(const Screen &screen, const Place &place)
+{
+    const double right = place.x0 + 480 * place.scale, bottom = place.y0 + 272 * place.scale;
+    long count = 0;
+    for (int y = 0; y < screen.height; y++)
+        for (int x = 0; x < screen.width; x++) {
+            const bool inside = x >= place.x0 - 1 && x < right + 1 && y >= place.y0 - 1 && y < bottom + 1;
+            count += !inside && !Near(screen.At(x, y), Pixel{0, 0, 0});
+        }
+    return count;
+}
+
+// How the picture at PLACE was scaled. Drawn with nearest-pixel scaling,
+// every screen pixel is the game pixel under its middle: the screen is
+// then what the game's pixels, read at their middles, give again. The
+// renderer's own origin may stand a fraction of a pixel from PLACE's, so
+// the best of a few origins about it counts. Smoothed, a picture with any
+// edge in it differs from that at its edges.
+struct Sampling {
+    bool nearest = false;
+    int columnsMin = 0, columnsMax = 0, rowsMin = 0, rowsMax = 0;
+};
+
+Sampling SamplingRead(const Screen &screen, const Place &place)
+{
+    const Shot game = ShotCut(screen, place);
+    const int left = int(std::ceil(place.x0)) + 1, top = int(std::ceil(place.y0)) + 1;
+    const int right = std::min(screen.width, int(place.x0 + 480 * place.scale)) - 1;
+    const int bottom = std::min(screen.height, int(place.y0 + 272 * place.scale)) - 1;
+    // A renderer draws into a viewport of whole pixels: its scale across
+    // and down may each be a whole pixel's width off the exact one.
+    const double across[] = {place.scale, std::floor(480 * place.scale) / 480, std::ceil(480 * place.scale) / 480};
+    const double down[] = {place.scale, std::floor(272 * place.scale) / 272, std::ceil(272 * place.scale) / 272};
+    double best = 1, bestX = place.x0, bestY = place.y0, bestAcross = place.scale, bestDown = place.scale;
+    for (double sx : across)
+        for (double sy : down)
+            for (int i = -2; i <= 2 && best > 0; i++)
+                for (int j = -2; j <= 2 && best > 0; j++) {
+                    const double x0 = place.x0 + i * 0.25, y0 = place.y0 + j * 0.25;
+                    long off = 0, all = 0;
+                    for (int y = top; y < bottom && off <= best * all + 1000; y += 3) {
+                        const int gy = std::clamp(int(std::floor((y + 0.5 - y0) / sy)), 0, 271);
+                        for (int x = left; x < right; x++, all++) {
+                            const int gx = std::clamp(int(std::floor((x + 0.5 - x0) / sx)), 0, 479);
+                            off += !Near(screen.At(x, y), game.At(gx, gy));
+                        }
+                    }
+                    const double share = all ? double(off) / all : 1;
+                    if (share < best) {
+                        best = share;
+                        bestX = x0;
+                        bestY = y0;
+                        bestAcross = sx;
+                        bestDown = sy;
+                    }
+                }
+    Sampling sampling;
+    sampling.nearest = best < 0.002;
+    // How many screen columns (rows) show each game column (row).
+    auto widths = [](double origin, double scale, int to, int count, int &least, int &most) {
+        std::vector<int> width(count, 0);
+        for (int at = 0; at < to; at++) {
+            const int pixel = int(std::floor((at + 0.5 - origin) / scale));
+            if (pixel >= 0 && pixel < count)
+                width[pixel]++;
+        }
+        // The first and last may be cut by the screen's edge.
+        least = *std::min_element(width.begin() + 1, width.end() - 1);
+        most = *std::max_element(width.begin() + 1, width.end() - 1);
+    };
+    widths(bestX, bestAcross, screen.width, 480, sampling.columnsMin, sampling.columnsMax);
+    widths(bestY, bestDown, screen.height, 272, sampling.rowsMin, sampling.rowsMax);
+    return sampling;
+}
+
+// A smoothed picture at a scale that is not whole blurs the game's one-pixel
+// edges, which the window tests' readers compare exactly: there the cells
+// and the queue are told by the mean colour of their middles, and the
+// cursor by the frame that stands out most from the cell's own edges.
+using Mean = std::array<double, 3>;
+
+template <typename At> Mean MeanOf(At at, int x, int y, int w, int h)
+{
+    Mean mean{0, 0, 0};
+    for (int j = 0; j < h; j++)
+        for (int i = 0; i < w; i++) {
+            const auto p = at(x + i, y + j);
+            for (int c = 0; c < 3; c++)
+                mean[c] += p[c] / double(w * h);
+        }
+    return mean;
+}
+
+double Distance(const Mean &a, const Mean &b)
+{
+    return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
+}
+
+// The sprite (0 to 7 of kCellRects, or of the queue's marks) whose middle
+// is nearest in colour, or -1 when none is near.
+template <typename Shown, typename Sprite> int NearestSprite(Shown shown, Sprite sprite, int count, double limit)
+{
+    int best = -1;
+    for (int c = 0; c < count; c++) {
+        const double d = Distance(shown, sprite(c));
+        if (d < limit) {
+            limit = d;
+            best = c;
+        }
+    }
+    return best;
+}
+
+void SmoothedRead(const Shot &shot)
+{
+    auto shown = [&](int x, int y) { return shot.At(x, y); };
+    auto art = [](int x, int y) { return g_Art.sprites.At(x, y); };
+    std::string board;
+    int cells[9][9];
+    for (int y = 0; y < 9; y++) {
+        for (int x = 0; x < 9; x++) {
+            const Mean middle = MeanOf(shown, 132 + 24 * x + 6, 27 + 24 * y + 6, 12, 12);
+            cells[y][x] = NearestSprite(
+                middle, [&](int c) { return MeanOf(art, kCellRects[c][0] + 6, kCellRects[c][1] + 6, 12, 12); }, 8, 30);
+            board += cells[y][x] < 0 ? '?' : cells[y][x] == 0 ? '.' : char('0' + cells[y][x]);
+        }
+        board += '\n';
+    }
+    std::string queue;
+    for (int i = 0; i < 3; i++) {
+        const Mean middle = MeanOf(shown, 240 + 16 * i + 3, 4 + 3, 5, 4);
+        const int c = NearestSprite(
+            middle, [&](int c) { return MeanOf(art, 1 + 12 * (c + 1) + 3, 121 + 3, 5, 4); }, 7, 30);
+        queue += c < 0 ? '?' : char('1' + c);
+    }
+    // Each cell's top and left lines against its sprite's.
+    double off[81];
+    for (int y = 0; y < 9; y++)
+        for (int x = 0; x < 9; x++) {
+            const int c = std::max(cells[y][x], 0), px = 132 + 24 * x, py = 27 + 24 * y;
+            double sum = 0;
+            for (int i = 3; i < 21; i++) {
+                const Mean top = MeanOf(shown, px + i, py, 1, 1), left = MeanOf(shown, px, py + i, 1, 1);
+                sum += Distance(top, MeanOf(art, kCellRects[c][0] + i, kCellRects[c][1], 1, 1));
+                sum += Distance(left, MeanOf(art, kCellRects[c][0], kCellRects[c][1] + i, 1, 1));
+            }
+            off[y * 9 + x] = sum / 36;
+        }
+    // The frame also blurs into the lines of the cells right of it and
+    // below it: the cursor stands out from every other cell.
+    const int most = int(std::max_element(off, off + 81) - off);
+    double others = 0;
+    for (int k = 0; k < 81; k++)
+        if (k != most && !(k == most + 1 && most % 9 < 8) && k != most + 9)
+            others = std::max(others, off[k]);
+    std::printf("board\n%s", board.c_str());
+    std::printf("queue %s\n", queue.c_str());
+    if (off[most] > 20 && off[most] > 2 * others)
+        std::printf("cursor %d %d\n", most % 9, most / 9);
+    else
+        std::printf("cursor none\n");
+}
+
 bool ScreenPngWrite(const Screen &screen, const char *path)
 {
     return PngWrite(screen.width, screen.height, 3,
@@ -183,21 +352,30 @@ int main(int argc, char **argv)
     }
     Place place;
     const bool found = TitleFind(screen, place);
+    // A game's screen has no title picture: it is read where the title
+    // would stand, at the largest scale that fits, in the middle.
+    const double fit = std::min(screen.width / 480.0, screen.height / 272.0);
+    if (!found && fit > 1)
+        place = Place{(screen.width - 480 * fit) / 2, (screen.height - 272 * fit) / 2, fit};
     if (found)
         std::printf("at %d %d\n", int(place.x0), int(place.y0));
     else
         std::printf("at none\n");
     std::printf("size %d %d\n", int(std::lround(480 * place.scale)), int(std::lround(272 * place.scale)));
-    std::printf("crisp %d\n", found && Crisp(screen, place) ? 1 : 0);
+    std::printf("crisp %d\n", Crisp(screen, place) ? 1 : 0);
+    const Sampling sampling = SamplingRead(screen, place);
+    if (sampling.nearest)
+        std::printf("sampling nearest %d-%d %d-%d\n", sampling.columnsMin, sampling.columnsMax, sampling.rowsMin,
+                    sampling.rowsMax);
+    else
+        std::printf("sampling smooth\n");
+    std::printf("outside %ld\n", OutsideCount(screen, place));
     std::printf("title %d\n", found ? 1 : 0);
-    // A game's screen has no title picture: it is read where the title
-    // would stand, 1:1 at the corner or at the scale that fits.
-    if (!found && screen.width != 480) {
-        const double scale = std::min(screen.width / 480.0, screen.height / 272.0);
-        if (std::floor(scale) == scale && scale > 1)
-            place = Place{(screen.width - 480 * scale) / 2, (screen.height - 272 * scale) / 2, scale};
-    }
     const Shot shot = ShotCut(screen, place);
+    if (!sampling.nearest && place.scale != std::floor(place.scale)) {
+        SmoothedRead(shot);
+        return 0;
+    }
     std::printf("board\n%s", BoardRead(shot).c_str());
     std::printf("queue %s\n", QueueRead(shot).c_str());
     const auto cursor = CursorFind(shot);

@@ -3,14 +3,24 @@
 # Debian 12's arm64 packages and kept in ${PELMORA_PORT_CACHE:-~/.cache/pelmora-port},
 # keyed by what it is made from, whole or absent (made aside, moved into
 # place, under a lock). Prints the folder.
-#   tests/port/images.sh kernel     Debian's arm64 kernel (vmlinuz) and
-#                                   the modules of the emulated GPU and
-#                                   keyboard, in modules/ with the order
-#                                   they load in (modules.list)
-#   tests/port/images.sh firmware   a root standing in for a community
-#                                   firmware (root.cpio): bash, SDL2 and
-#                                   Mesa's EGL, GLES2 and GBM, without
-#                                   desktop GL, without SDL 1.2, without udevd
+#   tests/port/images.sh kernel sdl2     Debian 12's arm64 kernel (vmlinuz)
+#                                        and the modules of the emulated
+#                                        GPUs and keyboard, in modules/ with
+#                                        the order they load in (modules.list)
+#   tests/port/images.sh kernel sdl3     the same of sid's, whose plain
+#                                        framebuffer (bochs) can take the
+#                                        buffers a Wayland compositor is
+#                                        given (PRIME import)
+#   tests/port/images.sh firmware sdl2   a root standing in for a community
+#                                        firmware (root.cpio): bash, SDL2
+#                                        2.26 (Debian 12) and Mesa's EGL,
+#                                        GLES2 and GBM, without desktop GL,
+#                                        without SDL 1.2, without udevd
+#   tests/port/images.sh firmware sdl3   the same of Debian's sid, whose
+#                                        SDL2 is sdl2-compat over SDL3, with
+#                                        sway, seatd and udevd for a Wayland
+#                                        session, as a firmware that runs
+#                                        its ports inside sway
 set -euo pipefail
 here=$(dirname "$(readlink -f "$0")")
 . "$here/../../scripts/archive.sh"
@@ -19,10 +29,14 @@ mkdir -p "$cache"
 exec 9>"$cache/images.lock"
 flock 9
 
-# The modules the emulated GPU, keyboard and second serial line need;
-# what each depends on is loaded before it.
-wanted="virtio_pci virtio-gpu virtio_input evdev virtio_console"
-firmware_packages="bash,coreutils,libsdl2-2.0-0,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1"
+# The modules the emulated GPUs (virtio's, and the plain framebuffer of
+# bochs-display), keyboard and second serial line need; what each depends
+# on is loaded before it.
+wanted="virtio_pci virtio-gpu bochs virtio_input evdev virtio_console"
+sdl2_packages="bash,coreutils,libsdl2-2.0-0,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1"
+sdl3_packages="$sdl2_packages,libsdl3-0,sway,seatd,udev"
+# The archive's sid may be older than its Release file's validity.
+sid=(--aptopt='Acquire::Check-Valid-Until "false"')
 
 # The folder $cache/$1-KEY, KEY a hash of what it is made from ($2), made
 # by the function $3 into DIR.new when it is not there yet; the older
@@ -44,38 +58,61 @@ made_once() {
 kernel_make() {
   local into=$1 tree m
   mkdir -p "$into/modules"
-  mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
-    --include=linux-image-arm64 bookworm "$into/root" >&2
-  tree=$(ls -d "$into"/root/lib/modules/*/kernel)
+  case $stack in
+    sdl2) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
+            --include=linux-image-arm64 bookworm "$into/root" >&2 ;;
+    sdl3) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" "${sid[@]}" \
+            --include=linux-image-arm64 sid "$into/root" "deb $(archive_mirror) sid main" >&2 ;;
+  esac
+  # Debian 12's modules are in /lib, sid's in /usr/lib.
+  for tree in "$into"/root/lib/modules/*/kernel "$into"/root/usr/lib/modules/*/kernel; do
+    [ -d "$tree" ] && break
+  done
   declare -A loaded=()
   load() { # module name; its dependencies first
     local name=${1//-/_} file dep
     [ -n "${loaded[$name]:-}" ] && return 0
-    file=$(find "$tree" -name "$1.ko" -o -name "${1//_/-}.ko" -o -name "${1//-/_}.ko" | head -n1)
+    # Built into the kernel (sid's has virtio's PCI transport built in).
+    grep -qE "/(${1//-/_}|${1//_/-})\.ko\$" "$tree/../modules.builtin" && return 0
+    file=$(find "$tree" \( -name "$1.ko*" -o -name "${1//_/-}.ko*" -o -name "${1//-/_}.ko*" \) | head -n1)
     [ -n "$file" ] || { echo "images.sh: no module $1" >&2; exit 1; }
-    for dep in $(readelf -p .modinfo "$file" | sed -n 's/.*depends=//p' | tr ',' ' '); do
+    # Unpacked, for readelf here and for the init's finit_module.
+    case $file in
+      *.xz) xz -dc "$file" >"$into/modules/${name}.ko" ;;
+      *) cp "$file" "$into/modules/${name}.ko" ;;
+    esac
+    for dep in $(readelf -p .modinfo "$into/modules/${name}.ko" | sed -n 's/.*depends=//p' | tr ',' ' '); do
       load "$dep"
     done
-    cp "$file" "$into/modules/"
-    echo "/modules/$(basename "$file")" >>"$into/modules/modules.list"
+    echo "/modules/${name}.ko" >>"$into/modules/modules.list"
     loaded[$name]=1
   }
   for m in $wanted; do load "$m"; done
-  cp "$into"/root/boot/vmlinuz-* "$into/vmlinuz"
+  for m in "$into"/root/boot/vmlinuz-* "$into"/root/usr/lib/modules/*/vmlinuz; do
+    [ -f "$m" ] && cp "$m" "$into/vmlinuz" && break
+  done
   rm -rf "$into/root"
 }
 
 firmware_make() {
   local into=$1
-  mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
-    --include="$firmware_packages" bookworm "$into/root" >&2
+  case $stack in
+    sdl2) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
+            --include="$sdl2_packages" bookworm "$into/root" >&2 ;;
+    sdl3) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" "${sid[@]}" \
+            --include="$sdl3_packages" sid "$into/root" \
+            "deb $(archive_mirror) sid main" >&2 ;;
+  esac
   rm -rf "$into"/root/usr/share/{doc,man,info,locale,lintian} "$into"/root/var/cache/apt
   (cd "$into/root" && find . | cpio -o -H newc --quiet >"../root.cpio")
   rm -rf "$into/root"
 }
 
-case ${1:-} in
-  kernel) made_once kernel "linux-image-arm64 $wanted" kernel_make ;;
-  firmware) made_once firmware "$firmware_packages" firmware_make ;;
-  *) echo "usage: tests/port/images.sh kernel|firmware" >&2; exit 2 ;;
+stack=${2:-}
+case $1/$stack in
+  kernel/sdl2) made_once kernel-sdl2 "linux-image-arm64 $wanted" kernel_make ;;
+  kernel/sdl3) made_once kernel-sdl3 "sid linux-image-arm64 $wanted" kernel_make ;;
+  firmware/sdl2) made_once firmware-sdl2 "$sdl2_packages" firmware_make ;;
+  firmware/sdl3) made_once firmware-sdl3 "sid $sdl3_packages" firmware_make ;;
+  *) echo "usage: tests/port/images.sh kernel|firmware sdl2|sdl3" >&2; exit 2 ;;
 esac

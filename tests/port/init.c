@@ -3,15 +3,19 @@
  * mounts what SDL2 and Mesa need, loads the kernel modules of the
  * emulated GPU and keyboard (the list in /modules/modules.list: a
  * module's file and its parameters, a line each, in the order they
- * load), waits for the display, and runs the port's launch script as
- * PortMaster does, from the ports folder. It reports, on the serial
+ * load), waits for the display, starts the firmware's Wayland session
+ * where it has one (udevd, then sway under seatd-launch), and runs the
+ * port's launch script as the firmware's menu does, from the menu's
+ * folder, with the firmware's own environment (both from /firmware.conf,
+ * tests/port/machine.sh). It reports, on the serial
  * console and in lines that nothing else prints: first the desktop GL
  * libraries that the root holds (a firmware has none); while the script
  * runs, the game's working folder and its settings for SDL and the
  * loader, and the libraries the game has loaded that draw (SDL, EGL, GL,
  * GBM, DRI), each time they change; at the end the script's exit status,
- * what the gptokeyb stand-in was asked to do, and every process still
- * left. Then it powers the machine off.
+ * what the gptokeyb, sudo and full-screen stand-ins were asked to do and
+ * whether get_controls was called, and every process still left but the
+ * session's. Then it powers the machine off.
  * For the cost bench (pelmora.meter=SECONDS) it runs the meter of
  * tests/emulated/meter.h instead, on the virtio console: "g" runs the
  * launch script, "f" Floor.sh (the same script on the bare loop), and
@@ -153,6 +157,101 @@ static void SettingsRead(pid_t pid, char *env, size_t size)
     }
 }
 
+// What /firmware.conf says of the firmware: the menu's folder, its own
+// environment ("NAME=VALUE"), and whether its ports run inside sway.
+static char g_Menu[256] = "/roms/ports";
+static char g_Env[8][256];
+static int g_EnvCount;
+static int g_Sway;
+
+static void FirmwareRead(void)
+{
+    FILE *conf = fopen("/firmware.conf", "r");
+    char line[300];
+    while (conf && fgets(line, sizeof line, conf)) {
+        line[strcspn(line, "\n")] = 0;
+        if (strncmp(line, "menu ", 5) == 0)
+            snprintf(g_Menu, sizeof g_Menu, "%s", line + 5);
+        else if (strncmp(line, "env ", 4) == 0 && g_EnvCount < 8)
+            snprintf(g_Env[g_EnvCount++], sizeof g_Env[0], "%s", line + 4);
+        else if (strcmp(line, "session sway") == 0)
+            g_Sway = 1;
+    }
+    if (conf)
+        fclose(conf);
+}
+
+// The session's processes (udevd, seatd-launch and sway below it), which
+// are the firmware's and outlive a game.
+static pid_t g_Session[2];
+static char g_Wayland[64];
+
+static pid_t ProgramStart(char *const argv[], char *const envp[])
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execve(argv[0], argv, envp);
+        _exit(127);
+    }
+    return pid;
+}
+
+static int ProgramRun(char *const argv[], char *const envp[])
+{
+    int status = 0;
+    const pid_t pid = ProgramStart(argv, envp);
+    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Starts udevd (libinput finds the keyboard through it) and sway, and
+// waits up to two minutes for sway's Wayland socket: WAYLAND_DISPLAY.
+static void SessionStart(void)
+{
+    char *env[] = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/root", "XDG_RUNTIME_DIR=/run",
+                   "SWAYSOCK=/run/sway.sock", "WLR_RENDERER=pixman", NULL};
+    char *udevd[] = {"/usr/lib/systemd/systemd-udevd", NULL};
+    char *trigger[] = {"/usr/bin/udevadm", "trigger", "--action=add", NULL};
+    char *settle[] = {"/usr/bin/udevadm", "settle", "--timeout=60", NULL};
+    char *sway[] = {"/usr/bin/seatd-launch", "--", "/usr/bin/sway", "-c", "/etc/pelmora-sway.conf", NULL};
+    g_Session[0] = ProgramStart(udevd, env);
+    PathAwait("/run/udev/control");
+    const int triggered = ProgramRun(trigger, env), settled = ProgramRun(settle, env);
+    if (triggered != 0 || settled != 0)
+        printf("PELMORA-UDEV-FAILED %d %d\n", triggered, settled);
+    g_Session[1] = ProgramStart(sway, env);
+    for (int i = 0; i < 1200 && !g_Wayland[0]; i++) {
+        DIR *run = opendir("/run");
+        struct dirent *entry;
+        while (run && (entry = readdir(run)))
+            if (strncmp(entry->d_name, "wayland-", 8) == 0 && !strstr(entry->d_name, ".lock"))
+                snprintf(g_Wayland, sizeof g_Wayland, "WAYLAND_DISPLAY=%s", entry->d_name);
+        if (run)
+            closedir(run);
+        if (!g_Wayland[0])
+            Pause(100);
+    }
+    printf("PELMORA-SESSION %s\n", g_Wayland[0] ? g_Wayland : "none");
+    fflush(stdout);
+}
+
+// Whether process PID is the session's or one of its descendants'.
+static int SessionOwns(pid_t pid)
+{
+    for (int depth = 0; pid > 1 && depth < 32; depth++) {
+        if (pid == g_Session[0] || pid == g_Session[1])
+            return 1;
+        char path[64], stat[512];
+        snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
+        LineRead(path, stat, sizeof stat);
+        const char *after = strrchr(stat, ')');
+        int parent = 0;
+        if (!after || sscanf(after + 1, " %*c %d", &parent) != 1)
+            return 0;
+        pid = parent;
+    }
+    return 0;
+}
+
 // Reports the game's working folder and drawing libraries while the
 // launch script SCRIPT runs, then its status.
 static void ScriptWatch(pid_t script)
@@ -184,7 +283,8 @@ static void ScriptWatch(pid_t script)
     printf("PELMORA-STATUS %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
 }
 
-// The command lines of the processes still running but ours, into NAMES,
+// The command lines of the processes still running but ours and the
+// session's, into NAMES,
 // a comma between two (kernel threads have none and are left out); their
 // number.
 static int ProcessesLeft(char *names, size_t size)
@@ -194,7 +294,8 @@ static int ProcessesLeft(char *names, size_t size)
     DIR *proc = opendir("/proc");
     struct dirent *entry;
     while (proc && (entry = readdir(proc))) {
-        if (!isdigit((unsigned char)entry->d_name[0]) || atoi(entry->d_name) == 1)
+        if (!isdigit((unsigned char)entry->d_name[0]) || atoi(entry->d_name) == 1 ||
+            SessionOwns(atoi(entry->d_name)))
             continue;
         char path[64], cmdline[256];
         snprintf(path, sizeof path, "/proc/%s/cmdline", entry->d_name);
@@ -219,7 +320,7 @@ static int ProcessesLeft(char *names, size_t size)
     return left;
 }
 
-// What the gptokeyb stand-in wrote, and the processes still running
+// What the stand-ins wrote, and the processes still running
 // ("none") once what the script ended has had up to five seconds to end
 // (the orphans it left are ours to reap).
 static void LeftReport(void)
@@ -227,6 +328,12 @@ static void LeftReport(void)
     char line[512];
     LineRead("/tmp/gptokeyb.args", line, sizeof line);
     printf("PELMORA-GPTOKEYB %s\n", line[0] ? line : "(not started)");
+    LineRead("/tmp/sudo.said", line, sizeof line);
+    printf("PELMORA-SUDO %s\n", line[0] ? line : "(not asked)");
+    LineRead("/tmp/get_controls.said", line, sizeof line);
+    printf("PELMORA-GET-CONTROLS %s\n", line[0] ? line : "(not called)");
+    LineRead("/tmp/fullscreen.said", line, sizeof line);
+    printf("PELMORA-FULLSCREEN %s\n", line[0] ? line : "(not asked)");
     char names[2048];
     for (int i = 0; i < 50; i++) {
         while (waitpid(-1, NULL, WNOHANG) > 0)
@@ -262,19 +369,30 @@ static void DesktopGlReport(void)
     printf("%s\n", found ? "" : " none");
 }
 
-// Runs the launch script SCRIPT from the ports folder. For the meter,
-// Mesa's rasterizer runs in a thread of its own (on one core it runs in
-// the caller's), so that its time is told apart from the game's.
+// Runs the launch script SCRIPT from the menu's folder, with the
+// firmware's environment. For the meter, Mesa's rasterizer runs in a
+// thread of its own (on one core it runs in the caller's), so that its
+// time is told apart from the game's.
 static pid_t ScriptStart(const char *script, int rasterizerApart)
 {
     const pid_t pid = fork();
     if (pid == 0) {
-        if (chdir("/roms/ports") != 0)
+        if (chdir(g_Menu) != 0)
             _exit(126);
         char *argv[] = {"/bin/bash", (char *)script, NULL};
         // A firmware without desktop GL: SDL2 draws through GLES2.
-        char *envp[] = {"HOME=/root", "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "SDL_RENDER_DRIVER=opengles2",
-                        "XDG_RUNTIME_DIR=/run", rasterizerApart ? "LP_NUM_THREADS=1" : NULL, NULL};
+        char *envp[20] = {"HOME=/root", "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "SDL_RENDER_DRIVER=opengles2",
+                          "XDG_RUNTIME_DIR=/run"};
+        int n = 4;
+        if (rasterizerApart)
+            envp[n++] = "LP_NUM_THREADS=1";
+        if (g_Wayland[0]) {
+            envp[n++] = g_Wayland;
+            envp[n++] = "SWAYSOCK=/run/sway.sock";
+        }
+        for (int i = 0; i < g_EnvCount; i++)
+            envp[n++] = g_Env[i];
+        envp[n] = NULL;
         execve(argv[0], argv, envp);
         _exit(127);
     }
@@ -383,6 +501,9 @@ int main(void)
     if (!PathAwait("/dev/dri/card0"))
         printf("PELMORA-NO-DISPLAY\n");
     DesktopGlReport();
+    FirmwareRead();
+    if (g_Sway)
+        SessionStart();
     const int meter = ArgumentRead("pelmora.meter=");
     if (meter > 0) {
         const struct Meter ways = {MeterStart, MeterStop, MeterThreads};

@@ -1,23 +1,36 @@
 # The emulated ARM64 handheld of the port's system tests: QEMU's virt
-# board with a Cortex-A53 (qemu-system-aarch64), its virtio GPU standing in
-# for the panel (a display of one mode, the panel's, given by an EDID of
-# our own) and a virtio keyboard, boots Debian's arm64 kernel
-# (tests/port/images.sh kernel) and an initramfs: the firmware's stand-in
-# root (images.sh firmware), then our init (init.c), the kernel modules,
-# a stand-in PortMaster control folder (PortMaster/) and the port, laid
-# out in the card's ports folder as PortMaster installs it. The screen,
-# keys and serial line as in tests/emulated/machine.sh. Sourced, after
-# setting:
+# board with a Cortex-A53 (qemu-system-aarch64), a GPU standing in for the
+# panel (a display of one mode, the panel's, given by an EDID of our own)
+# and a virtio keyboard, boots Debian's arm64 kernel (tests/port/images.sh
+# kernel) and an initramfs: the firmware's stand-in root (images.sh
+# firmware sdl2 or sdl3), then our init (init.c), the kernel modules, the
+# firmware's stand-in PortMaster control folder (PortMaster/ and the
+# firmware's own files in firmwares/NAME/) and the port, laid out where
+# that firmware's PortMaster installs it. The screen, keys and serial line
+# as in tests/emulated/machine.sh. Sourced, after setting:
 #   work      a scratch folder, removed by the caller
 #   port      the unpacked port (build-port/port/)
-#   images    "KERNEL_DIR FIRMWARE_DIR" (images.sh kernel, images.sh firmware)
+#   images    "KERNEL_DIR FIRMWARE_DIR" (images.sh kernel, images.sh
+#             firmware STACK, of the firmware's stack)
 #   init      our init, built for aarch64
 #   reader    the screen reader (tests/emulated/screen_read.cpp)
+# The firmwares' stand-ins, each a folder of firmwares/: its control.txt
+# (and what else its PortMaster holds), and firmware.conf, a line each:
+#   control DIR    where the firmware keeps PortMaster
+#   menu DIR       the folder whose launch scripts the menu runs, from there
+#   env NAME=VALUE the firmware's own environment (init.c reads it)
+#   file F DEST    one of the folder's files, put at DEST in the root
+#   stack S        sdl2 (Debian 12's SDL2 2.26 on KMS/DRM, through
+#                  virtio-gpu) or sdl3 (sid's sdl2-compat over SDL3, through
+#                  a plain framebuffer, bochs-display: QEMU's virtio-gpu
+#                  shows nothing that SDL3 draws)
+#   session sway   the ports run inside sway (init.c starts it)
 here=$(dirname "${BASH_SOURCE[0]}")
 extra=$work/extra
-ports=$extra/roms/ports
-art=$ports/pelmora/PelmoraData
 . "$here/../emulated/machine.sh"
+
+# A line of the firmware's firmware.conf: the words after KEY.
+firmware_conf() { sed -n "s/^$1 //p" "$here/firmwares/$firmware/firmware.conf"; }
 
 # An EDID 1.3 block of a panel whose one mode is $1 x $2 at 60 Hz: no
 # established or standard timings, one detailed timing, and a name.
@@ -36,30 +49,66 @@ panel_edid() {
   for i in "${b[@]}"; do printf "\\x$(printf %02x "$i")"; done
 }
 
-# The initramfs's own part, in $extra: the init, the modules (the GPU's
-# reading its EDID from edid/panel.bin), the panel's EDID for a $1 x $2
-# panel, the control folder and the port.
+# The initramfs's own part, in $extra, for a $1 x $2 panel of the firmware
+# $3 (a folder of firmwares/, plain when not given): the init, the panel's
+# EDID, the control folder, and the port where that firmware's PortMaster
+# installs it: Pelmora.sh in the menu's folder and pelmora/ in the card's ports
+# folder (/$directory/ports). Sets firmware, stack, gamedir (where the
+# port's folder is on the machine), ports (the menu's folder, in $extra)
+# and art (the game's bitmaps).
 machine_root() {
-  local kernel=${images% *}
-  mkdir -p "$extra"/{dev,proc,sys,tmp,run,root} "$extra/lib/firmware/edid" "$ports"
+  local control directory menu file
+  firmware=${3:-plain}
+  stack=$(firmware_conf stack)
+  control=$(firmware_conf control)
+  menu=$(firmware_conf menu)
+  directory=$(sed -n 's/^directory=//p' "$here/firmwares/$firmware/control.txt")
+  gamedir=/$directory/ports/pelmora
+  ports=$extra$menu
+  art=$extra$gamedir/PelmoraData
+  # The EDID in a folder of its own (firmware_class.path): a root whose
+  # /lib is a link to /usr/lib would lose the link to a folder /lib here.
+  mkdir -p "$extra"/{dev,proc,sys,tmp,run,root} "$extra/firmware/edid" "$extra$control" "$ports" \
+    "$extra/$directory/ports"
   cp "$init" "$extra/init"
-  cp -r "$kernel/modules" "$extra/"
-  sed -i 's|^\(/modules/drm.ko\)$|\1 edid_firmware=Virtual-1:edid/panel.bin|' "$extra/modules/modules.list"
-  panel_edid "$1" "$2" >"$extra/lib/firmware/edid/panel.bin"
-  cp -r "$here/PortMaster" "$ports/"
-  cp -r "$port"/. "$ports/"
+  panel_edid "$1" "$2" >"$extra/firmware/edid/panel.bin"
+  cp "$here"/PortMaster/* "$extra$control/"
+  find "$here/firmwares/$firmware" -maxdepth 1 -type f ! -name firmware.conf -exec cp {} "$extra$control/" \;
+  firmware_conf file | while read -r file dest; do
+    mkdir -p "$extra$(dirname "$dest")"
+    cp "$here/firmwares/$firmware/$file" "$extra$dest"
+  done
+  # What init.c reads of it.
+  grep -E '^(menu|env|session) ' "$here/firmwares/$firmware/firmware.conf" >"$extra/firmware.conf"
+  cp "$port/Pelmora.sh" "$ports/"
+  cp -r "$port/pelmora" "$extra/$directory/ports/"
 }
 
 # Boots a $1 x $2 panel with the kernel arguments $3, then QEMU's own
-# options ($4...), in the background ($qemu_pid).
+# options ($4...), in the background ($qemu_pid), with the kernel's modules
+# (the GPU's reading its EDID from edid/panel.bin). The sdl3 stack's machine
+# has a second serial line (/dev/hvc0), which $work/hvc.sock reaches
+# (hvc_say), and the memory that its larger root needs unpacked.
 machine_boot() {
-  local w=$1 h=$2 append=$3 kernel=${images% *} firmware=${images#* }
+  local w=$1 h=$2 append=$3 kernel=${images% *} firmware=${images#* } gpu memory=1536
   shift 3
+  gpu=(-device "virtio-gpu-pci,xres=$w,yres=$h")
+  if [ "$stack" = sdl3 ]; then
+    memory=2048
+    gpu=(-device "bochs-display,edid=on,xres=$w,yres=$h,vgamem=64M" -device virtio-serial-pci
+         -chardev "socket,id=hvc,path=$work/hvc.sock,server=on,wait=off" -device virtconsole,chardev=hvc)
+  fi
+  rm -rf "$extra/modules"
+  cp -r "$kernel/modules" "$extra/"
+  sed -i 's|^\(/modules/drm.ko\)$|\1 edid_firmware=Virtual-1:edid/panel.bin|' "$extra/modules/modules.list"
   (cd "$extra" && find . | cpio -o -H newc --quiet >"$work/extra.cpio")
   cat "$firmware/root.cpio" "$work/extra.cpio" >"$work/initrd.cpio"
-  qemu-system-aarch64 -M virt -cpu cortex-a53 -smp 1 -m 1536 -kernel "$kernel/vmlinuz" -initrd "$work/initrd.cpio" \
-    -append "console=ttyAMA0 quiet rdinit=/init $append" \
-    -device "virtio-gpu-pci,xres=$w,yres=$h" -device virtio-keyboard-pci \
+  qemu-system-aarch64 -M virt -cpu cortex-a53 -smp 1 -m $memory -kernel "$kernel/vmlinuz" -initrd "$work/initrd.cpio" \
+    -append "console=ttyAMA0 quiet rdinit=/init firmware_class.path=/firmware $append" \
+    "${gpu[@]}" -device virtio-keyboard-pci \
     -display none -nic none -no-reboot $(machine_channels) "$@" &
   qemu_pid=$!
 }
+
+# Says the line $1 on the second serial line.
+hvc_say() { echo "$1" | timeout 10 socat -t 2 - "UNIX-CONNECT:$work/hvc.sock" >/dev/null 2>&1; }

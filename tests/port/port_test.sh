@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # What the ARM64 port ships (scripts/port's build-port/), read as the
-# devices and PortMaster read it: the binaries' processor, the libraries
-# and glibc versions they need (the oldest firmware has glibc 2.30 and no
-# libstdc++ to lend), the zip's files, port.json, the gamepad mapping.
-#   port_test.sh PORT_BUILD_DIR
+# devices, PortMaster's catalogue and a player read it, against the
+# sources it is made from: the binaries' processor, the libraries and
+# glibc versions they need (the oldest firmware has glibc 2.30 and no
+# libstdc++ to lend), the zip's files, port.json, gameinfo.xml, the
+# README, the licences, the gamepad mapping, and the catalogue's form.
+#   port_test.sh PORT_BUILD_DIR REPOSITORY
 set -u
-dir=$1
+dir=$(readlink -f "$1") repo=$2
 tree=$dir/port
 game=$tree/pelmora/pelmora
 library=$tree/pelmora/libs.aarch64/libSDL-1.2.so.0
@@ -93,6 +95,52 @@ done
 for key in desc inst; do
   expect "port.json: attr.$key says something" yes "$([ "$(field ".attr.$key | length")" -gt 40 ] && echo yes)"
 done
+
+# The catalogue's genres, as its tooling spells them.
+genres=" action adventure arcade casino/card fps platformer puzzle racing rhythm rpg simulation sports strategy visual novel other "
+expect "port.json: the genre a word of the catalogue's own, lowercase" puzzle "$(field '.attr.genres | join(" ")')"
+expect "port.json: every genre one the catalogue knows" "" \
+  "$(field '.attr.genres[]' | while read -r genre; do case $genres in *" $genre "*) ;; *) echo "$genre" ;; esac; done)"
+
+# ---- what a player reads ---------------------------------------------------------
+info=$tree/pelmora/gameinfo.xml
+expect "gameinfo.xml parses" 0 "$(xmllint --noout "$info" >/dev/null 2>&1; echo $?)"
+xpath() { xmllint --xpath "string($1)" "$info" 2>/dev/null; }
+expect "gameinfo.xml: its path is the launch script as the zip spells it" "./$(unzip -Z1 "$zip" | grep '\.sh$')" \
+  "$(xpath /gameList/game/path)"
+image=$(xpath /gameList/game/image)
+expect "gameinfo.xml: its image ($image) one the port holds" yes "$([ -n "$image" ] && [ -f "$tree/$image" ] && echo yes)"
+expect "gameinfo.xml: the title" "$(field .attr.title)" "$(xpath /gameList/game/name)"
+. "$repo/scripts/stamp.sh"
+expect "the port's README is its own, with this version" same \
+  "$(sed "s/@PELMORA_VERSION@/$PELMORA_VERSION/" "$repo/port/README.md" | cmp -s - "$tree/pelmora/README.md" && echo same)"
+# Text: UTF-8, with no control characters but line ends, tabs and form feeds.
+readable() {
+  [ -s "$1" ] && iconv -f UTF-8 -t UTF-8 "$1" >/dev/null 2>&1 &&
+    ! tr -d '\t\n\r\f' <"$1" | LC_ALL=C grep -q '[[:cntrl:]]' && echo text || echo bytes
+}
+for licence in "$tree"/pelmora/licenses/*; do
+  expect "${licence#$tree/}: readable text" text "$(readable "$licence")"
+done
+expect "the game's licence is the project's" same "$(cmp -s "$repo/LICENSE" "$tree/pelmora/licenses/LICENSE.pelmora.txt" && echo same)"
+
+# ---- the catalogue's form ----------------------------------------------------------
+catalogue=$dir/catalogue/pelmora
+expect "the catalogue's folder: the script, the port's folder, README, screenshot, port.json, gameinfo.xml" \
+  "Pelmora.sh README.md gameinfo.xml pelmora port.json screenshot.png" "$(ls "$catalogue" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ' | sed 's/ $//')"
+expect "the catalogue's README and screenshot are beside the port's folder, not in it" "" \
+  "$(ls "$catalogue/pelmora" 2>/dev/null | grep -E '^(README.md|screenshot.png|port.json|gameinfo.xml)$')"
+expect "the catalogue's folder name: lowercase letters, digits, . _ -" yes \
+  "$(basename "$catalogue" | grep -qE '^[a-z0-9._-]+$' && echo yes)"
+expect "the catalogue's port.json: its name, the folder's plus .zip" "$(basename "$catalogue").zip" \
+  "$(jq -r .name "$catalogue/port.json" 2>/dev/null)"
+expect "the catalogue's port.json: its items exactly the script and the folder" \
+  "$(cd "$catalogue" && ls -d *.sh) $(basename "$catalogue")/" "$(jq -r '.items | join(" ")' "$catalogue/port.json" 2>/dev/null)"
+expect "the catalogue's folder holds no launch script" "" "$(cd "$catalogue" && find pelmora -name '*.sh')"
+expect "the catalogue's files are the zip's" "" \
+  "$(cd "$catalogue" && for f in $(find . -type f | sed 's|^\./||'); do
+       case $f in Pelmora.sh | pelmora/*) g=$f ;; *) g=pelmora/$f ;; esac
+       cmp -s "$f" "$tree/$g" || echo "$f"; done)"
 
 # ---- the gamepad mapping ---------------------------------------------------------
 gptk=$tree/pelmora/pelmora.gptk
