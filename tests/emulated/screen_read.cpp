@@ -182,9 +182,32 @@ struct Sampling {
     int columnsMin = 0, columnsMax = 0, rowsMin = 0, rowsMax = 0;
 };
 
+// Whether a screen pixel whose middle falls at (U, V) of the game's
+// picture drawn from (X0, Y0) at SX by SY shows the game pixel there, as
+// the screen shows that pixel at its own middle; where it falls on the edge
+// between two (a scale of 1.5 puts every other edge on a pixel's middle), a
+// renderer may take either.
+bool Explained(const Screen &screen, const Pixel &shown, double u, double v, double x0, double y0, double sx, double sy)
+{
+    const int gx = int(std::floor(u)), gy = int(std::floor(v));
+    const double fu = u - gx, fv = v - gy;
+    for (int dy = -1; dy <= 1; dy++) {
+        if ((dy == -1 && fv > 0.02) || (dy == 1 && fv < 0.98))
+            continue;
+        for (int dx = -1; dx <= 1; dx++) {
+            if ((dx == -1 && fu > 0.02) || (dx == 1 && fu < 0.98))
+                continue;
+            const int x = int(std::floor(x0 + (std::clamp(gx + dx, 0, 479) + 0.5) * sx));
+            const int y = int(std::floor(y0 + (std::clamp(gy + dy, 0, 271) + 0.5) * sy));
+            if (Near(shown, screen.At(std::clamp(x, 0, screen.width - 1), std::clamp(y, 0, screen.height - 1))))
+                return true;
+        }
+    }
+    return false;
+}
+
 Sampling SamplingRead(const Screen &screen, const Place &place)
 {
-    const Shot game = ShotCut(screen, place);
     const int left = int(std::ceil(place.x0)) + 1, top = int(std::ceil(place.y0)) + 1;
     const int right = std::min(screen.width, int(place.x0 + 480 * place.scale)) - 1;
     const int bottom = std::min(screen.height, int(place.y0 + 272 * place.scale)) - 1;
@@ -192,18 +215,23 @@ Sampling SamplingRead(const Screen &screen, const Place &place)
     // and down may each be a whole pixel's width off the exact one.
     const double across[] = {place.scale, std::floor(480 * place.scale) / 480, std::ceil(480 * place.scale) / 480};
     const double down[] = {place.scale, std::floor(272 * place.scale) / 272, std::ceil(272 * place.scale) / 272};
+    // The renderer's origin, up to half a pixel from PLACE's: in quarters,
+    // and in the thirds that a scale of 4/3 gives.
+    const double shifts[] = {0, -0.25, 0.25, -1 / 3.0, 1 / 3.0, -0.5, 0.5};
     double best = 1, bestX = place.x0, bestY = place.y0, bestAcross = place.scale, bestDown = place.scale;
     for (double sx : across)
         for (double sy : down)
-            for (int i = -2; i <= 2 && best > 0; i++)
-                for (int j = -2; j <= 2 && best > 0; j++) {
-                    const double x0 = place.x0 + i * 0.25, y0 = place.y0 + j * 0.25;
+            for (double i : shifts)
+                for (double j : shifts) {
+                    if (best == 0)
+                        break;
+                    const double x0 = place.x0 + i, y0 = place.y0 + j;
                     long off = 0, all = 0;
                     for (int y = top; y < bottom && off <= best * all + 1000; y += 3) {
-                        const int gy = std::clamp(int(std::floor((y + 0.5 - y0) / sy)), 0, 271);
+                        const double v = (y + 0.5 - y0) / sy;
                         for (int x = left; x < right; x++, all++) {
-                            const int gx = std::clamp(int(std::floor((x + 0.5 - x0) / sx)), 0, 479);
-                            off += !Near(screen.At(x, y), game.At(gx, gy));
+                            const double u = (x + 0.5 - x0) / sx;
+                            off += !Explained(screen, screen.At(x, y), u, v, x0, y0, sx, sy);
                         }
                     }
                     const double share = all ? double(off) / all : 1;
