@@ -207,8 +207,10 @@ static int ProgramRun(char *const argv[], char *const envp[])
 // waits up to two minutes for sway's Wayland socket: WAYLAND_DISPLAY.
 static void SessionStart(void)
 {
+    // The logs of udev and seatd only where something fails.
     char *env[] = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/root", "XDG_RUNTIME_DIR=/run",
-                   "SWAYSOCK=/run/sway.sock", "WLR_RENDERER=pixman", NULL};
+                   "SWAYSOCK=/run/sway.sock", "WLR_RENDERER=pixman", "SYSTEMD_LOG_LEVEL=err",
+                   "SEATD_LOGLEVEL=error", NULL};
     char *udevd[] = {"/usr/lib/systemd/systemd-udevd", NULL};
     char *trigger[] = {"/usr/bin/udevadm", "trigger", "--action=add", NULL};
     char *settle[] = {"/usr/bin/udevadm", "settle", "--timeout=60", NULL};

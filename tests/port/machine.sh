@@ -1,17 +1,18 @@
 # The emulated ARM64 handheld of the port's system tests: QEMU's virt
 # board with a Cortex-A53 (qemu-system-aarch64), a GPU standing in for the
 # panel (a display of one mode, the panel's, given by an EDID of our own)
-# and a virtio keyboard, boots Debian's arm64 kernel (tests/port/images.sh
-# kernel) and an initramfs: the firmware's stand-in root (images.sh
-# firmware sdl2 or sdl3), then our init (init.c), the kernel modules, the
+# and a virtio keyboard, boots Debian's arm64 kernel of the firmware's
+# stack (tests/port/images.sh kernel sdl2 or sdl3) and an initramfs: the
+# firmware's stand-in root (images.sh firmware sdl2 or sdl3), then our init (init.c), the kernel modules, the
 # firmware's stand-in PortMaster control folder (PortMaster/ and the
 # firmware's own files in firmwares/NAME/) and the port, laid out where
 # that firmware's PortMaster installs it. The screen, keys and serial line
 # as in tests/emulated/machine.sh. Sourced, after setting:
 #   work      a scratch folder, removed by the caller
 #   port      the unpacked port (build-port/port/)
-#   images    "KERNEL_DIR FIRMWARE_DIR" (images.sh kernel, images.sh
-#             firmware STACK, of the firmware's stack)
+#   images    before machine_boot: "KERNEL_DIR ROOT_DIR" (images.sh kernel
+#             STACK, images.sh firmware STACK) of the firmware's stack,
+#             which machine_root sets in $stack
 #   init      our init, built for aarch64
 #   reader    the screen reader (tests/emulated/screen_read.cpp)
 # The firmwares' stand-ins, each a folder of firmwares/: its control.txt

@@ -16,13 +16,12 @@
 # crisp (nearest-pixel) where that scale is whole, smoothed where it is
 # not, so that no column or row of the game is drawn wider than its
 # neighbours. Inside sway, the window is first shown at its own size and
-# made full screen after (machine.sh's rocknix): the title must then be
+# made full screen after (firmwares/rocknix/): the title must then be
 # shown again, at the panel's scale.
 set -u
 port=$(readlink -f "$1") init=$4 reader=$5 firmware=$6 panel=$7
 declare -A stacks=([sdl2]=$2 [sdl3]=$3)
 work=$(mktemp -d)
-images=$2
 . "$(dirname "$0")/machine.sh"
 # The machine goes with the test, however the test ends.
 trap '[ -n "$qemu_pid" ] && kill -9 $qemu_pid 2>/dev/null; rm -rf "$work"' EXIT
