@@ -7,8 +7,8 @@
  * where it has one (udevd, then sway under seatd-launch), and runs the
  * port's launch script as the firmware's menu does, from the menu's
  * folder, with the firmware's own environment (both from /firmware.conf,
- * tests/port/machine.sh). It reports, on the serial
- * console and in lines that nothing else prints: first the desktop GL
+ * tests/port/machine.sh). It reports, on the serial console and in lines
+ * that nothing else prints: first the desktop GL
  * libraries that the root holds (a firmware has none); while the script
  * runs, the game's working folder and its settings for SDL and the
  * loader, and the libraries the game has loaded that draw (SDL, EGL, GL,
@@ -286,9 +286,8 @@ static void ScriptWatch(pid_t script)
 }
 
 // The command lines of the processes still running but ours and the
-// session's, into NAMES,
-// a comma between two (kernel threads have none and are left out); their
-// number.
+// session's, into NAMES, a comma between two (kernel threads have none
+// and are left out); their number.
 static int ProcessesLeft(char *names, size_t size)
 {
     int left = 0;
