@@ -264,7 +264,8 @@ Sampling SamplingRead(const Screen &screen, const Place &place)
 
 // A smoothed picture at a scale that is not whole blurs the game's one-pixel
 // edges, which the window tests' readers compare exactly: there the cells
-// and the queue are told by the mean colour of their middles, and the
+// and the queue are told by the mean colour of all but their edges (a
+// ball's mark, blurred, moves a small middle's mean), and the
 // cursor by the frame that stands out most from the cell's own edges.
 using Mean = std::array<double, 3>;
 
@@ -308,18 +309,18 @@ void SmoothedRead(const Shot &shot)
     int cells[9][9];
     for (int y = 0; y < 9; y++) {
         for (int x = 0; x < 9; x++) {
-            const Mean middle = MeanOf(shown, 132 + 24 * x + 6, 27 + 24 * y + 6, 12, 12);
+            const Mean middle = MeanOf(shown, 132 + 24 * x + 4, 27 + 24 * y + 4, 16, 16);
             cells[y][x] = NearestSprite(
-                middle, [&](int c) { return MeanOf(art, kCellRects[c][0] + 6, kCellRects[c][1] + 6, 12, 12); }, 8, 30);
+                middle, [&](int c) { return MeanOf(art, kCellRects[c][0] + 4, kCellRects[c][1] + 4, 16, 16); }, 8, 30);
             board += cells[y][x] < 0 ? '?' : cells[y][x] == 0 ? '.' : char('0' + cells[y][x]);
         }
         board += '\n';
     }
     std::string queue;
     for (int i = 0; i < 3; i++) {
-        const Mean middle = MeanOf(shown, 240 + 16 * i + 3, 4 + 3, 5, 4);
+        const Mean middle = MeanOf(shown, 240 + 16 * i + 1, 4 + 1, 9, 8);
         const int c = NearestSprite(
-            middle, [&](int c) { return MeanOf(art, 1 + 12 * (c + 1) + 3, 121 + 3, 5, 4); }, 7, 30);
+            middle, [&](int c) { return MeanOf(art, 1 + 12 * (c + 1) + 1, 121 + 1, 9, 8); }, 7, 30);
         queue += c < 0 ? '?' : char('1' + c);
     }
     // Each cell's top and left lines against its sprite's.
