@@ -109,7 +109,7 @@ expect "the game loads no desktop GL" 0 "$(mapped '/libGL.so.1')"
 expect "the game loads no GLX" 0 "$(mapped '/libGLX')"
 
 keys spc
-screen_until "$dealt" 90 || { echo "what the screen showed:"; cat "$work/read"; cp "$work/screen.ppm" "/tmp/pelmora-$firmware-$panel.ppm"; }
+screen_until "$dealt" 90 || { echo "what the screen showed:"; cat "$work/read"; }
 expect "Space deals three balls and three colours" yes "$(awk "$dealt" "$work/read" && echo yes)"
 screen_until "$(cursor_at 4 4)" 30; expect "the cursor in the middle" 0 $?
 placed game
