@@ -211,9 +211,9 @@ static void SessionStart(void)
     char *env[] = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/root", "XDG_RUNTIME_DIR=/run",
                    "SWAYSOCK=/run/sway.sock", "WLR_RENDERER=pixman", "SYSTEMD_LOG_LEVEL=err",
                    "SEATD_LOGLEVEL=error", NULL};
-    char *udevd[] = {"/usr/lib/systemd/systemd-udevd", NULL};
-    char *trigger[] = {"/usr/bin/udevadm", "trigger", "--action=add", NULL};
-    char *settle[] = {"/usr/bin/udevadm", "settle", "--timeout=60", NULL};
+    char *udevd[] = {"/lib/systemd/systemd-udevd", NULL};
+    char *trigger[] = {"/bin/udevadm", "trigger", "--action=add", NULL};
+    char *settle[] = {"/bin/udevadm", "settle", "--timeout=60", NULL};
     char *sway[] = {"/usr/bin/seatd-launch", "--", "/usr/bin/sway", "-c", "/etc/pelmora-sway.conf", NULL};
     g_Session[0] = ProgramStart(udevd, env);
     PathAwait("/run/udev/control");
