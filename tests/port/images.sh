@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # What the port's emulated ARM64 handheld boots, each made once from
-# Debian 12's arm64 packages and kept in ${PELMORA_PORT_CACHE:-~/.cache/pelmora-port},
-# keyed by what it is made from, whole or absent (made aside, moved into
+# Debian's arm64 packages (Debian 12's, or sid's) and kept in
+# ${PELMORA_PORT_CACHE:-~/.cache/pelmora-port}, keyed by what it is made from, whole or absent (made aside, moved into
 # place, under a lock). Prints the folder.
 #   tests/port/images.sh kernel sdl2     Debian 12's arm64 kernel (vmlinuz)
 #                                        and the modules of the emulated
@@ -35,8 +35,20 @@ flock 9
 wanted="virtio_pci virtio-gpu bochs virtio_input evdev virtio_console"
 sdl2_packages="bash,coreutils,libsdl2-2.0-0,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1"
 sdl3_packages="$sdl2_packages,libsdl3-0,sway,seatd,udev"
-# The archive's sid may be older than its Release file's validity.
-sid=(--aptopt='Acquire::Check-Valid-Until "false"')
+# The stack's suite: Debian 12, or sid.
+case ${2:-} in
+  sdl3) suite=sid ;;
+  *) suite=bookworm ;;
+esac
+
+# The packages $2 of the stack's suite, unpacked into $1.
+extract() {
+  local options=()
+  # The archive's sid may be older than its Release file's validity.
+  [ $suite = sid ] && options=(--aptopt='Acquire::Check-Valid-Until "false"' "deb $(archive_mirror) sid main")
+  mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" --include="$2" \
+    $suite "$1" "${options[@]}" >&2
+}
 
 # The folder $cache/$1-KEY, KEY a hash of what it is made from ($2), made
 # by the function $3 into DIR.new when it is not there yet; the older
@@ -58,16 +70,12 @@ made_once() {
 kernel_make() {
   local into=$1 tree m
   mkdir -p "$into/modules"
-  case $stack in
-    sdl2) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
-            --include=linux-image-arm64 bookworm "$into/root" >&2 ;;
-    sdl3) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" "${sid[@]}" \
-            --include=linux-image-arm64 sid "$into/root" "deb $(archive_mirror) sid main" >&2 ;;
-  esac
+  extract "$into/root" linux-image-arm64
   # Debian 12's modules are in /lib, sid's in /usr/lib.
   for tree in "$into"/root/lib/modules/*/kernel "$into"/root/usr/lib/modules/*/kernel; do
     [ -d "$tree" ] && break
   done
+  [ -d "$tree" ] || { echo "images.sh: no kernel modules in linux-image-arm64" >&2; exit 1; }
   declare -A loaded=()
   load() { # module name; its dependencies first
     local name=${1//-/_} file dep
@@ -91,25 +99,22 @@ kernel_make() {
   for m in "$into"/root/boot/vmlinuz-* "$into"/root/usr/lib/modules/*/vmlinuz; do
     [ -f "$m" ] && cp "$m" "$into/vmlinuz" && break
   done
+  [ -f "$into/vmlinuz" ] || { echo "images.sh: no kernel in linux-image-arm64" >&2; exit 1; }
   rm -rf "$into/root"
 }
 
 firmware_make() {
   local into=$1
-  case $stack in
-    sdl2) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" \
-            --include="$sdl2_packages" bookworm "$into/root" >&2 ;;
-    sdl3) mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEBSTRAP[@]}" "${sid[@]}" \
-            --include="$sdl3_packages" sid "$into/root" \
-            "deb $(archive_mirror) sid main" >&2 ;;
+  case $suite in
+    bookworm) extract "$into/root" "$sdl2_packages" ;;
+    sid) extract "$into/root" "$sdl3_packages" ;;
   esac
   rm -rf "$into"/root/usr/share/{doc,man,info,locale,lintian} "$into"/root/var/cache/apt
   (cd "$into/root" && find . | cpio -o -H newc --quiet >"../root.cpio")
   rm -rf "$into/root"
 }
 
-stack=${2:-}
-case $1/$stack in
+case $1/${2:-} in
   kernel/sdl2) made_once kernel-sdl2 "linux-image-arm64 $wanted" kernel_make ;;
   kernel/sdl3) made_once kernel-sdl3 "sid linux-image-arm64 $wanted" kernel_make ;;
   firmware/sdl2) made_once firmware-sdl2 "$sdl2_packages" firmware_make ;;
