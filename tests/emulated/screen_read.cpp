@@ -264,10 +264,12 @@ Sampling SamplingRead(const Screen &screen, const Place &place)
 
 // A smoothed picture at a scale that is not whole blurs the game's one-pixel
 // edges, which the window tests' readers compare exactly: there the cells
-// and the queue are told by the mean colour of all but their edges (a
-// ball's mark, blurred, moves a small middle's mean), and the
-// cursor by the frame that stands out most from the cell's own edges.
+// and the queue are told by the mean colours of a 3 x 3 grid over all but
+// their edges (the balls' colours, and their marks, which tell a white
+// ball from a lavender one that its blur has darkened), and the cursor by
+// the frame that stands out most from the cell's own edges.
 using Mean = std::array<double, 3>;
+using Grid = std::array<Mean, 9>;
 
 template <typename At> Mean MeanOf(At at, int x, int y, int w, int h)
 {
@@ -286,9 +288,27 @@ double Distance(const Mean &a, const Mean &b)
     return std::sqrt((a[0] - b[0]) * (a[0] - b[0]) + (a[1] - b[1]) * (a[1] - b[1]) + (a[2] - b[2]) * (a[2] - b[2]));
 }
 
-// The sprite (0 to 7 of kCellRects, or of the queue's marks) whose middle
-// is nearest in colour, or -1 when none is near.
-template <typename Shown, typename Sprite> int NearestSprite(Shown shown, Sprite sprite, int count, double limit)
+// The means of the w x h pixels at (x, y), in thirds across and down.
+template <typename At> Grid GridOf(At at, int x, int y, int w, int h)
+{
+    Grid grid;
+    for (int j = 0; j < 3; j++)
+        for (int i = 0; i < 3; i++)
+            grid[j * 3 + i] = MeanOf(at, x + w * i / 3, y + h * j / 3, w * (i + 1) / 3 - w * i / 3, h * (j + 1) / 3 - h * j / 3);
+    return grid;
+}
+
+double Distance(const Grid &a, const Grid &b)
+{
+    double sum = 0;
+    for (int k = 0; k < 9; k++)
+        sum += Distance(a[k], b[k]);
+    return sum / 9;
+}
+
+// The sprite (0 to 7 of kCellRects, or of the queue's marks) whose grid is
+// nearest, or -1 when none is near.
+template <typename Sprite> int NearestSprite(const Grid &shown, Sprite sprite, int count, double limit)
 {
     int best = -1;
     for (int c = 0; c < count; c++) {
@@ -309,18 +329,18 @@ void SmoothedRead(const Shot &shot)
     int cells[9][9];
     for (int y = 0; y < 9; y++) {
         for (int x = 0; x < 9; x++) {
-            const Mean middle = MeanOf(shown, 132 + 24 * x + 4, 27 + 24 * y + 4, 16, 16);
+            const Grid middle = GridOf(shown, 132 + 24 * x + 3, 27 + 24 * y + 3, 18, 18);
             cells[y][x] = NearestSprite(
-                middle, [&](int c) { return MeanOf(art, kCellRects[c][0] + 4, kCellRects[c][1] + 4, 16, 16); }, 8, 30);
+                middle, [&](int c) { return GridOf(art, kCellRects[c][0] + 3, kCellRects[c][1] + 3, 18, 18); }, 8, 100);
             board += cells[y][x] < 0 ? '?' : cells[y][x] == 0 ? '.' : char('0' + cells[y][x]);
         }
         board += '\n';
     }
     std::string queue;
     for (int i = 0; i < 3; i++) {
-        const Mean middle = MeanOf(shown, 240 + 16 * i + 1, 4 + 1, 9, 8);
+        const Grid middle = GridOf(shown, 240 + 16 * i + 1, 4 + 1, 9, 8);
         const int c = NearestSprite(
-            middle, [&](int c) { return MeanOf(art, 1 + 12 * (c + 1) + 1, 121 + 1, 9, 8); }, 7, 30);
+            middle, [&](int c) { return GridOf(art, 1 + 12 * (c + 1) + 1, 121 + 1, 9, 8); }, 7, 100);
         queue += c < 0 ? '?' : char('1' + c);
     }
     // Each cell's top and left lines against its sprite's.

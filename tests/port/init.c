@@ -207,10 +207,9 @@ static int ProgramRun(char *const argv[], char *const envp[])
 // waits up to two minutes for sway's Wayland socket: WAYLAND_DISPLAY.
 static void SessionStart(void)
 {
-    // The logs of udev and seatd only where something fails.
+    // udev's log only where something fails.
     char *env[] = {"PATH=/usr/bin:/bin:/usr/sbin:/sbin", "HOME=/root", "XDG_RUNTIME_DIR=/run",
-                   "SWAYSOCK=/run/sway.sock", "WLR_RENDERER=pixman", "SYSTEMD_LOG_LEVEL=err",
-                   "SEATD_LOGLEVEL=error", NULL};
+                   "SWAYSOCK=/run/sway.sock", "WLR_RENDERER=pixman", "SYSTEMD_LOG_LEVEL=err", NULL};
     char *udevd[] = {"/lib/systemd/systemd-udevd", NULL};
     char *trigger[] = {"/bin/udevadm", "trigger", "--action=add", NULL};
     char *settle[] = {"/bin/udevadm", "settle", "--timeout=60", NULL};

@@ -58,7 +58,7 @@ panel_edid() {
 # port's folder is on the machine), ports (the menu's folder, in $extra)
 # and art (the game's bitmaps).
 machine_root() {
-  local control directory menu file
+  local control directory menu file dest
   firmware=${3:-plain}
   stack=$(firmware_conf stack)
   control=$(firmware_conf control)
@@ -73,11 +73,15 @@ machine_root() {
     "$extra/$directory/ports"
   cp "$init" "$extra/init"
   panel_edid "$1" "$2" >"$extra/firmware/edid/panel.bin"
+  # The firmware's files: each in the root where a file line says, the
+  # rest in its PortMaster folder.
   cp "$here"/PortMaster/* "$extra$control/"
-  find "$here/firmwares/$firmware" -maxdepth 1 -type f ! -name firmware.conf -exec cp {} "$extra$control/" \;
-  firmware_conf file | while read -r file dest; do
-    mkdir -p "$extra$(dirname "$dest")"
-    cp "$here/firmwares/$firmware/$file" "$extra$dest"
+  for file in "$here/firmwares/$firmware"/*; do
+    dest=$(firmware_conf file | awk -v f="${file##*/}" '$1 == f { print $2 }')
+    case ${file##*/} in
+      firmware.conf) ;;
+      *) mkdir -p "$extra$(dirname "${dest:-$control/x}")" && cp "$file" "$extra${dest:-$control/}" ;;
+    esac
   done
   # What init.c reads of it.
   grep -E '^(menu|env|session) ' "$here/firmwares/$firmware/firmware.conf" >"$extra/firmware.conf"
