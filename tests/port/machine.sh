@@ -53,8 +53,8 @@ panel_edid() {
 # The initramfs's own part, in $extra, for a $1 x $2 panel of the firmware
 # $3 (a folder of firmwares/, plain when not given): the init, the panel's
 # EDID, the control folder, and the port where that firmware's PortMaster
-# installs it: Pelmora.sh in the menu's folder and pelmora/ in the card's ports
-# folder (/$directory/ports). Sets firmware, stack, gamedir (where the
+# installs it: Pelmora.sh in the menu's folder and pelmora/ in the card's
+# ports folder (/$directory/ports). Sets firmware, stack, gamedir (where the
 # port's folder is on the machine), ports (the menu's folder, in $extra)
 # and art (the game's bitmaps).
 machine_root() {
@@ -77,11 +77,10 @@ machine_root() {
   # rest in its PortMaster folder.
   cp "$here"/PortMaster/* "$extra$control/"
   for file in "$here/firmwares/$firmware"/*; do
+    [ "${file##*/}" = firmware.conf ] && continue
     dest=$(firmware_conf file | awk -v f="${file##*/}" '$1 == f { print $2 }')
-    case ${file##*/} in
-      firmware.conf) ;;
-      *) mkdir -p "$extra$(dirname "${dest:-$control/x}")" && cp "$file" "$extra${dest:-$control/}" ;;
-    esac
+    dest=$extra${dest:-$control/${file##*/}}
+    mkdir -p "$(dirname "$dest")" && cp "$file" "$dest"
   done
   # What init.c reads of it.
   grep -E '^(menu|env|session) ' "$here/firmwares/$firmware/firmware.conf" >"$extra/firmware.conf"
