@@ -11,9 +11,8 @@ set -u
 game=$1
 data=$2
 . "$(dirname "$0")/../support/xsession.sh"
+. "$(dirname "$0")/../support/expect.sh"
 
-failures=0
-passed=0
 work=$(mktemp -d)
 trap 'xvfb_stop; rm -rf "$work"' EXIT
 
@@ -23,16 +22,6 @@ rundir() {
   mkdir -p "$work/run/PelmoraData"
   cp "$data"/*.bmp "$work/run/PelmoraData/"
   (cd "$work/run/PelmoraData" && eval "$1")
-}
-
-expect() {
-  local name=$1 want=$2 got=$3
-  if [ "$got" = "$want" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $name: status $got, expected $want"
-    failures=$((failures + 1))
-  fi
 }
 
 # The game's environment, with the watch preloaded where there is one.
@@ -47,12 +36,7 @@ expect_quit() {
   local said
   said=$(cat "$work/watch.log" 2>/dev/null)
   rm -f "$work/watch.log"
-  if [ "$said" = "init 1 quit 1" ]; then
-    passed=$((passed + 1))
-  else
-    echo "FAIL: $1: SDL_Init and SDL_Quit: \"$said\", expected \"init 1 quit 1\""
-    failures=$((failures + 1))
-  fi
+  expect "$1: SDL_Init and SDL_Quit" "init 1 quit 1" "$said"
 }
 
 # A 4x16 bitmap: too narrow for one glyph.
@@ -120,5 +104,4 @@ windowed "title missing, quit key" "rm title.bmp" quit_key
 # SIGTERM ends a game whose window is shown as closing the window does.
 windowed "SIGTERM" true "kill -TERM"
 
-echo "$passed passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish
