@@ -38,12 +38,13 @@ pid == launcher && /(clone|clone3|fork|vfork)(\(| resumed>)/ && $NF ~ /^[0-9]+$/
     if (k[1] == launcher) before[child, k[2]] = count[c]
   }
 }
+# A child's calls may be written before the line where the launcher's fork
+# returns it: a busy machine can run the child as far as the game before
+# the launcher runs again. So the game's process is picked at the end.
 pid != launcher && / execve\(/ { execing[pid] = index($0, game) > 0 }
-pid != launcher && execing[pid] && /( execve\(|<\.\.\. execve resumed>)/ && / = 0$/ && !g && (pid in fork_index) {
-  g = pid
-  g_calls = calls[pid]
-}
+pid != launcher && execing[pid] && /( execve\(|<\.\.\. execve resumed>)/ && / = 0$/ && !(pid in ran_at) { ran_at[pid] = calls[pid] }
 END {
+  for (p in ran_at) if (p in fork_index) { g = p; g_calls = ran_at[p] }
   if (!g) exit 1
   for (c in count) {
     split(c, k, SUBSEP)
