@@ -91,11 +91,27 @@ for args in "-x" "--help extra" "play"; do
   check "'$args': the usage on stderr only" sh -c "grep -q 'Usage: pelmora' '$work/err' && [ ! -s '$work/out' ]"
 done
 
+# ---- the shells ------------------------------------------------------------------
+# The launcher is a /bin/sh script, and /bin/sh is dash on Debian, bash on
+# many other distributions and busybox's ash on small ones: its statuses and
+# signals are checked under each that is installed here, started as "sh"
+# (bash, so started, keeps to POSIX, as it does as /bin/sh).
+shells=()
+for name in dash bash busybox; do
+  binary=$(command -v "$name") || continue
+  mkdir -p "$work/shells/$name"
+  ln -s "$binary" "$work/shells/$name/sh"
+  shells+=("$name")
+done
+check "dash, the /bin/sh of Debian, is here to run the launcher" test "${shells[0]:-}" = dash
+
 # ---- the game's statuses and what the launcher says --------------------------
+statuses() { # the shell to run the launcher with
+local sh=$1 c status words
 for c in "0|" "255|no display could be opened" "254|cannot show 480x272 pixels in 16-bit colour" \
   "253|a bitmap in $folder is missing or damaged"; do
   status=${c%%|*} words=${c#*|}
-  launch STAND_IN_STATUS="$status" "$launcher"
+  launch STAND_IN_STATUS="$status" "$sh" "$launcher"
   check "game ends $status: the launcher too" test $? -eq "$status"
   if [ -z "$words" ]; then
     check "game ends 0: nothing said" silent err
@@ -104,6 +120,10 @@ for c in "0|" "255|no display could be opened" "254|cannot show 480x272 pixels i
     check "game ends $status: says \"$words\"" said err "$words"
     check "game ends $status: one line" test "$(wc -l <"$work/err")" -eq 1
   fi
+done
+}
+for shell in "${shells[@]}"; do
+  checking="sh is $shell" statuses "$work/shells/$shell/sh"
 done
 launch "$launcher"
 check "the game is started in its data folder" report "cwd:$(readlink -f "$data")"
@@ -185,13 +205,15 @@ ready() {
 none_left() { ! pgrep -f "$work/tree" >/dev/null; }
 export WATCH_PID=$work/pid WATCH_ENDED=$work/ended
 ulimit -c 0
+signals() { # the shell to run the launcher with
+local sh=$1 c signal end seen how plan fork signal_call signal_count hold_call hold_count case call count
 # signal to the launcher | how it ends | what the game got
 for c in "TERM|exit 0|TERM" "INT|exit 0|TERM" "HUP|signal HUP|"; do
   IFS='|' read -r signal end seen <<<"$c"
   rm -f "$work/report" "$work/ready"
   # Started in the background, the launcher would ignore SIGINT, as
   # from a terminal it does not.
-  STAND_IN_WAIT=1 watched env --default-signal=INT "$launcher" </dev/null >"$work/out" 2>"$work/err"
+  STAND_IN_WAIT=1 watched env --default-signal=INT "$sh" "$launcher" </dev/null >"$work/out" 2>"$work/err"
   check "SIG$signal: the game started" ready
   kill -"$signal" "$(cat "$work/pid")"
   how=$(ended)
@@ -209,7 +231,7 @@ done
 # returns, so that the game has ended, and been reaped, before it looks.
 rm -f "$work/report" "$work/ready"
 STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=kill -e inject=kill:delay_exit=2s:when=1 \
-  "$launcher" </dev/null >"$work/out" 2>"$work/err"
+  "$sh" "$launcher" </dev/null >"$work/out" 2>"$work/err"
 # The launcher is the stand-in's parent, under strace.
 ready && kill -TERM "$(ps -o ppid= -p "$(cat "$work/ready")")"
 how=$(ended 30)
@@ -222,18 +244,24 @@ kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
 wait
 # A game killed by a signal: the launcher ends by the same one.
 for signal in SEGV KILL ABRT; do
-  STAND_IN_KILL=$signal watched "$launcher" </dev/null >"$work/out" 2>"$work/err"
+  STAND_IN_KILL=$signal watched "$sh" "$launcher" </dev/null >"$work/out" 2>"$work/err"
   how=$(ended)
   check "game killed by SIG$signal: the launcher ends by it too ($how)" test "$how" = "signal $signal"
   wait
 done
+# The cases below name, in strace's terms, the calls at which a signal
+# comes as the game is started: planned from the calls dash and busybox
+# make. bash makes them otherwise (it first copies its script's own
+# descriptor, and its command substitutions fork in turn), so under bash
+# they are not run.
+[ "$sh" != "$work/shells/bash/sh" ] || return 0
 # A signal that comes while the launcher is still starting the game, before
 # it knows the game's pid: strace sends it SIGTERM as it takes a copy of
 # its input for the game, just before it starts the game. The launcher
 # ends by that signal and starts no game.
 rm -f "$work/report"
 STAND_IN_WAIT=1 watched strace -o "$work/strace" -e trace=dup2,dup3,clone,clone3,fork,vfork \
-  -e inject=dup2,dup3:signal=TERM:when=1 "$launcher" </dev/null >"$work/out" 2>"$work/err"
+  -e inject=dup2,dup3:signal=TERM:when=1 "$sh" "$launcher" </dev/null >"$work/out" 2>"$work/err"
 how=$(ended)
 check "SIGTERM while starting: the signal came before the game was started" \
   awk '/^dup[23]\(0, 3/ { copied = 1; next }
@@ -257,7 +285,7 @@ wait
 # gets it (fork_trace.awk reads where) and ends by it, and so does the
 # launcher; never left running.
 rm -f "$work/report" "$work/ready"
-STAND_IN_WAIT=still watched strace -f -o "$work/forks" "$launcher" </dev/null >"$work/out" 2>"$work/err"
+STAND_IN_WAIT=still watched strace -f -o "$work/forks" "$sh" "$launcher" </dev/null >"$work/out" 2>"$work/err"
 ready && kill -TERM "$(cat "$work/ready")"
 ended >/dev/null
 plan=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_plan.awk" "$work/forks")
@@ -268,7 +296,7 @@ for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has r
   IFS='|' read -r case call count <<<"$c"
   rm -f "$work/report" "$work/ready"
   STAND_IN_WAIT=still watched strace -f -o "$work/strace" -e inject="$hold_call":delay_enter=1s:when="$hold_count" \
-    -e inject="$call":signal=TERM:when="$count" "$launcher" </dev/null >"$work/out" 2>"$work/err"
+    -e inject="$call":signal=TERM:when="$count" "$sh" "$launcher" </dev/null >"$work/out" 2>"$work/err"
   how=$(ended 60)
   seen=$(awk -v game="/${game##*/}\"," -f "$(dirname "$0")/fork_trace.awk" "$work/strace")
   t_signal=0 t_interrupted=0 t_forked=0 t_ran=0 t_got=0 t_killed=0
@@ -288,6 +316,11 @@ for c in "as the fork begins|clone,clone3,fork,vfork|$fork" "once the fork has r
   check "SIGTERM $case: nothing left behind" none_left
   kill -9 -- -"$(cat "$work/pid")" 2>/dev/null
   wait
+done
+
+}
+for shell in "${shells[@]}"; do
+  checking="sh is $shell" signals "$work/shells/$shell/sh"
 done
 
 # ---- a launcher that cannot find its game ----------------------------------------------

@@ -55,6 +55,9 @@ for name in $names; do
     { [ -f "$a/$name" ] && [ -f "$b/$name" ] && diffoscope --text - "$a/$name" "$b/$name" | head -n 150; }
 done
 check "the checksums hold" sh -c "cd '$a' && sha256sum --quiet -c SHA256SUMS"
+check "SHA256SUMS names every file of the release but itself" \
+  test "$(awk '{ sub(/^\*/, "", $2); print $2 }' "$a/SHA256SUMS" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" = \
+  "$(ls "$a" 2>/dev/null | grep -vx SHA256SUMS | LC_ALL=C sort | tr '\n' ' ')"
 
 # ---- one version ---------------------------------------------------------------------
 released=$(sed -n "s/^## $version (\([0-9-]*\))$/\1/p" "$here/NEWS.md")

@@ -288,13 +288,24 @@ TEST_F(LoopTest, ReleasesAndOtherEventsChangeNothing)
 
 // A window manager that makes the window full screen after its first frame
 // (or uncovers it) asks for the picture again: the title, drawn once, is
-// shown once more from the display surface; a game shows its one frame of
-// the pass either way.
+// shown once more from the display surface as it stands, nothing drawn over
+// it; a game shows its one frame of the pass either way.
 TEST_F(LoopTest, ExposedOrResizedWindowIsShownAgain)
 {
+    const auto screen = [] {
+        std::vector<Uint32> pixels;
+        for (int y = 0; y < 272; y++)
+            for (int x = 0; x < 480; x++)
+                pixels.push_back(PixelAt(x, y));
+        return pixels;
+    };
     for (int type : {SDL_VIDEOEXPOSE, SDL_VIDEORESIZE}) {
         for (int inGame : {0, 1}) {
-            g_InGame = inGame;
+            if (inGame)
+                g_InGame = 1;
+            else
+                MenuStart();
+            const std::vector<Uint32> before = screen();
             fake::Reset();
             SDL_Event event{};
             event.type = Uint8(type);
@@ -305,6 +316,10 @@ TEST_F(LoopTest, ExposedOrResizedWindowIsShownAgain)
             ASSERT_EQ(SDL_PushEvent(&twice), 0);
             LoopPass();
             EXPECT_EQ(fake::log, "F D20") << type << " in game " << inGame;
+            if (!inGame) {
+                EXPECT_TRUE(screen() == before) << type << ": the title is not what stands";
+                ExpectTitleTexts();
+            }
             EXPECT_EQ(g_InGame, inGame);
             EXPECT_EQ(g_Quit, 0);
         }

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# A version is not configured without its entry in NEWS.md: the Debian
+# changelog and the metadata's releases are made from that entry, and a
+# package built by hand (cpack) would otherwise name the last version's.
+# On a copy of the source, each case below must stop CMake in one line
+# that names the entry it lacks.
+#   news_test.sh SOURCE VERSION
+set -u
+source=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+. "$(dirname "$0")/../support/expect.sh"
+check_said=$work/err
+
+# case | what is changed in the copy | the line CMake must say
+while IFS='|' read -r case change line; do
+  rm -rf "$work/src" "$work/build"
+  mkdir "$work/src"
+  tar -C "$source" --exclude='./build*' --exclude=./.git --exclude='./dist/pelmora-*' -cf - . | tar -C "$work/src" -xf -
+  sed -i "$change" "$work/src/${case%% *}"
+  cmake -S "$work/src" -B "$work/build" >"$work/out" 2>"$work/err"
+  check "$case: refused" test $? -ne 0
+  check "$case: said in one line" grep -qxF "  $line" "$work/err"
+  check "$case: nothing configured" test ! -e "$work/build/Makefile"
+done <<LIST
+CMakeLists.txt bumped to $version.1|s/^project(pelmora VERSION $version /project(pelmora VERSION $version.1 /|NEWS.md's newest entry is $version, not this version $version.1: add its entry
+NEWS.md without $version's entry|0,/^## $version (/s//## 0.0.1 (/|NEWS.md's newest entry is 0.0.1, not this version $version: add its entry
+LIST
+
+finish
