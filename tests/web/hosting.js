@@ -7,7 +7,7 @@ const { execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { check, skip } = require("./tally");
+const { check, skip, group } = require("./tally");
 const { pageOpen } = require("./page");
 const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown, dealt } = require("./canvas");
@@ -135,11 +135,9 @@ async function requestsTests(browser, site) {
 }
 
 async function hostingTests(browser, site) {
-  await folderTests(browser, site);
-  await zipTests(browser, site);
-  await hostErrorTests(browser, site);
-  await uploadTests(browser, site);
-  await requestsTests(browser, site);
+  for (const tests of [folderTests, zipTests, hostErrorTests, uploadTests, requestsTests]) {
+    await group(`hosting, ${tests.name}`, () => tests(browser, site));
+  }
 }
 
 module.exports = { hostingTests };

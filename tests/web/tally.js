@@ -17,6 +17,17 @@ function skip(name, reason) {
   console.log(`SKIP: ${tally.prefix}${name}: ${reason}`);
 }
 
+// One group of checks: an error it throws counts as one failure, and the
+// groups after it still give their verdicts.
+async function group(name, run) {
+  try {
+    await run();
+  } catch (e) {
+    tally.failed++;
+    console.log(`FAIL: ${tally.prefix}${name}: ${e.stack}`);
+  }
+}
+
 const summary = () => `${tally.passed} passed, ${tally.failed} failed, ${tally.skipped} skipped`;
 
-module.exports = { tally, check, skip, summary };
+module.exports = { tally, check, skip, group, summary };

@@ -6,7 +6,20 @@ const path = require("path");
 const { spawn } = require("child_process");
 const { profileEnv, browserSpawn, browserEnd } = require("./process");
 const { socketOpen } = require("./socket");
-const { valueJson } = require("../page");
+
+// A value as WebDriver BiDi hands it over (a typed tree), made plain as
+// JSON would make it, as the other engines' values come: the page's looks
+// return only numbers, strings, flags, arrays and plain objects.
+function plain(remote) {
+  const { type, value } = remote;
+  switch (type) {
+    case "null": case "string": case "boolean": return value;
+    case "number": return typeof value === "number" ? value : Number(value);
+    case "array": return (value || []).map(plain);
+    case "object": return Object.fromEntries((value || []).map(([k, v]) => [typeof k === "string" ? k : plain(k), plain(v)]));
+    default: return undefined;
+  }
+}
 
 const between = (text) => /destroyed|discarded|no such frame|navigat|unload|realm|context/i.test(text);
 
@@ -31,15 +44,19 @@ async function start(profile) {
     const { context } = await send("browsingContext.create", { type: "tab" });
     const page = {
       failures: [],
+      // The source itself is evaluated, as a script: run through the
+      // page's own eval, a page whose Content Security Policy forbids eval
+      // (Firefox's own error pages have one) could not be looked at.
       async evaluate(source) {
-        const answer = await send("script.evaluate", { expression: valueJson(source), target: { context }, awaitPromise: true });
+        const answer = await send("script.evaluate", { expression: source, target: { context }, awaitPromise: true,
+                                                       serializationOptions: { maxObjectDepth: null, maxDomDepth: 0 } });
         if (answer.type === "exception") {
           const text = answer.exceptionDetails.text;
           const e = new Error(source + ": " + text);
           e.between = between(text);
           throw e;
         }
-        return JSON.parse(answer.result.value);
+        return JSON.parse(JSON.stringify(plain(answer.result)) || "null");
       },
       key: (k) => send("input.performActions", { context, actions: [{ type: "key", id: "keyboard",
         actions: [{ type: "keyDown", value: k[5] }, { type: "keyUp", value: k[5] }] }] }),
