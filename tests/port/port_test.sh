@@ -88,10 +88,21 @@ expect "port.json: the processor" aarch64 "$(field '.attr.arch | join(" ")')"
 expect "port.json: ready to run, no runtime" "true null" "$(field '"\(.attr.rtr) \(.attr.runtime)"')"
 expect "port.json: the glibc it needs is the binaries' newest" \
   "$(printf '%s\n' "$(newest_glibc "$game")" "$(newest_glibc "$library")" | sort -V | tail -n1)" "$(field .attr.min_glibc)"
-for key in porter desc inst genres exp store availability reqs image items_opt; do
-  expect "port.json: attr.$key or the list's $key is there" true \
-    "$(jq "(.attr | has(\"$key\")) or has(\"$key\")" "$json" 2>/dev/null)"
-done
+# What the catalogue reads of the rest, as a player meets it: not
+# experimental (the catalogue hides those by default), open to every
+# player, no store and nothing else required, no image, nothing optional,
+# and its porters named.
+while IFS=$'\t' read -r key wanted; do
+  expect "port.json: $key" "$wanted" "$(jq -c "$key" "$json" 2>/dev/null)"
+done <<'EOF'
+.attr.exp	false
+.attr.availability	"full"
+.attr.store	[]
+.attr.reqs	[]
+.attr.image	null
+.items_opt	[]
+.attr.porter | type == "array" and length > 0 and all(type == "string" and length > 0)	true
+EOF
 for key in desc inst; do
   expect "port.json: attr.$key says something" yes "$([ "$(field ".attr.$key | length")" -gt 40 ] && echo yes)"
 done
