@@ -25,10 +25,27 @@ function nameOf(request) {
   return name in FILES ? name : null;
 }
 
+// The network's own copy of a file: "reload" sends no validator, so a
+// server that tells a new file by its date alone (and a build's zip dates
+// every file alike) can never answer with the browser's old copy.
+const fetchFresh = (name) => fetch(name, { cache: "reload" });
+
+// Another build's page is on the network. The browser checks for a new
+// worker with a validator, and a server that dates a new build's files as
+// the last one's (a zip unpacked: its members carry one date) answers that
+// its old copy of this script stands: the network's own copy is taken
+// first, then the browser is asked to check again.
+async function workerRefresh() {
+  try {
+    await fetchFresh("sw.js");
+    await registration.update();
+  } catch (e) { /* offline, or a check already under way */ }
+}
+
 // The file from the network when it has the hash wanted, else null.
 async function fetchWanted(name, wanted) {
   try {
-    const response = await fetch(name, { cache: "no-cache" });
+    const response = await fetchFresh(name);
     return response.ok && (await hashOf(response)) === wanted ? response : null;
   } catch (e) {
     return null;
@@ -66,8 +83,11 @@ async function answer(name, asked) {
   // build's page then asks for the new build's files.
   if (name === "index.html") {
     try {
-      const response = await fetch(name, { cache: "no-cache" });
-      if (response.ok) return response;
+      const response = await fetchFresh(name);
+      if (response.ok) {
+        if ((await hashOf(response)) !== FILES[name]) await workerRefresh();
+        return response;
+      }
     } catch (e) { /* offline: the cached page */ }
   }
   const wanted = asked || FILES[name];

@@ -14,12 +14,13 @@
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { tally, summary } = require("./tally");
+const { tally, group, summary } = require("./tally");
 const { serve } = require("./site");
 const { artLoad } = require("./canvas");
 const { playTests } = require("./play");
 const { appTests } = require("./app");
 const { hostingTests } = require("./hosting");
+const { updateTests } = require("./update");
 const { bench } = require("./bench");
 
 const ENGINES = ["chromium", "gecko", "webkit"];
@@ -34,9 +35,10 @@ async function engineRun(name, site, benchmark) {
     browser = await require(`./engines/${name}`).start(profile);
     if (benchmark) await bench(browser, server.base());
     else {
-      await playTests(browser, server);
-      await appTests(browser, site);
-      await hostingTests(browser, site);
+      await group("play", () => playTests(browser, server));
+      await group("app", () => appTests(browser, site));
+      await group("hosting", () => hostingTests(browser, site));
+      await group("updates", () => updateTests(browser, site));
     }
   } catch (e) {
     tally.failed++;
