@@ -25,6 +25,10 @@ cd "$GAMEDIR" || exit 1
 
 export LD_LIBRARY_PATH="$GAMEDIR/libs.${DEVICE_ARCH}:$LD_LIBRARY_PATH"
 export SDL_GAMECONTROLLERCONFIG="$sdl_controllerconfig"
+# SDL2 draws through GLES2, which every handheld's GPU has: its own first
+# choice, desktop GL, leaves the screen black on a firmware whose SDL2 has
+# it built in but whose root has no libGL. A firmware's own choice stands.
+export SDL_RENDER_DRIVER=${SDL_RENDER_DRIVER:-opengles2}
 # Swaps wait for the vertical blank: on some firmwares every flip after
 # the first fails otherwise.
 export SDL12COMPAT_SYNC_TO_VBLANK=1

@@ -380,10 +380,10 @@ static pid_t ScriptStart(const char *script, int rasterizerApart)
         if (chdir(g_Menu) != 0)
             _exit(126);
         char *argv[] = {"/bin/bash", (char *)script, NULL};
-        // A firmware without desktop GL: SDL2 draws through GLES2.
-        char *envp[20] = {"HOME=/root", "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "SDL_RENDER_DRIVER=opengles2",
-                          "XDG_RUNTIME_DIR=/run"};
-        int n = 4;
+        // What a firmware's start-up gives its menu's scripts; the rest
+        // comes from firmware.conf.
+        char *envp[20] = {"HOME=/root", "PATH=/usr/bin:/bin:/usr/sbin:/sbin", "XDG_RUNTIME_DIR=/run"};
+        int n = 3;
         if (rasterizerApart)
             envp[n++] = "LP_NUM_THREADS=1";
         if (g_Wayland[0]) {

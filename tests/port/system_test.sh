@@ -3,8 +3,10 @@
 # firmware (firmwares/NAME: where it keeps PortMaster and the ports, its
 # control.txt, its SDL stack) with one panel, as that firmware's PortMaster
 # runs it: our init, standing in for the firmware's start-up, runs the
-# port's Pelmora.sh from the menu's folder, with SDL drawing through GLES2
-# (SDL_RENDER_DRIVER=opengles2) on a root that has no desktop GL. The test
+# port's Pelmora.sh from the menu's folder, with the environment that
+# firmware's start-up gives it and nothing more, on a root that has no
+# desktop GL: SDL draws through GLES2, which the launch script asks for,
+# or through the renderer the firmware chose itself. The test
 # reads the screen, types on the emulated keyboard, and reads from the
 # serial line what the machine itself saw: the game's working folder,
 # settings and loaded libraries, the launch script's status, what the
@@ -104,6 +106,12 @@ case $stack in
   sdl3) expect "the firmware's SDL2 is sdl2-compat, over the firmware's SDL3" 1 \
           "$(mapped '^/usr/lib/aarch64-linux-gnu/libSDL3.so.0')" ;;
 esac
+# The renderer: the firmware's own choice (an env line of firmware.conf),
+# else GLES2.
+renderer=$(firmware_conf env | sed -n 's/^SDL_RENDER_DRIVER=//p')
+chosen="GLES2"
+[ -z "$renderer" ] || chosen="the firmware's own choice, $renderer"
+expect "SDL draws through $chosen" yes "$(set_to "SDL_RENDER_DRIVER=${renderer:-opengles2}")"
 expect "the game draws through GLES2" 1 "$(mapped '/libGLESv2.so.2')"
 expect "the game loads no desktop GL" 0 "$(mapped '/libGL.so.1')"
 expect "the game loads no GLX" 0 "$(mapped '/libGLX')"
