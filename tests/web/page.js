@@ -100,7 +100,8 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
       do {
         const asked = Date.now();
         try {
-          if (await raw.evaluate(`(() => { try { return ${expression}; } catch (e) { return false; } })()`)) return true;
+          // An expression that throws, or whose promise fails, is not yet true.
+          if (await raw.evaluate(`Promise.resolve().then(() => ${expression}).catch(() => false)`)) return true;
         } catch (e) {
           if (!e.between) throw e;
         }
@@ -124,7 +125,8 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
       let said = null;
       try { await action(); } catch (e) { said = e; }
       if (!(await page.untilPage(`window.pelmoraDocument !== ${mark} && document.readyState === "complete"`, 30000))) {
-        if (said && !said.between) throw said;
+        // No document came: the check that asked fails, and the rest go on.
+        if (said && !said.between) console.log(`(the driver said of that load: ${said.message})`);
         return false;
       }
       await raw.evaluate(PROBE + (gamepad ? GAMEPAD : ""));
