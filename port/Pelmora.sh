@@ -22,6 +22,10 @@ GAMEDIR="/$directory/ports/pelmora"
 # The game reads its bitmaps from PelmoraData/ in its working folder.
 cd "$GAMEDIR" || exit 1
 > "$GAMEDIR/log.txt" && exec > >(tee "$GAMEDIR/log.txt") 2>&1
+# gptokeyb's kill (SELECT held with START) ends every process whose command
+# line names the game, this log's tee among them: the script still goes on
+# to pm_finish and ends with the game's status, not by SIGPIPE.
+trap : PIPE
 
 export LD_LIBRARY_PATH="$GAMEDIR/libs.${DEVICE_ARCH}:$LD_LIBRARY_PATH"
 export SDL_GAMECONTROLLERCONFIG="$sdl_controllerconfig"
@@ -47,6 +51,13 @@ if [ -n "$DISPLAY_WIDTH" ] && [ -n "$DISPLAY_HEIGHT" ]; then
 fi
 
 $GPTOKEYB "pelmora" -c "./pelmora.gptk" &
+# The game finds its keyboards as it starts, and where no udevd tells SDL
+# of one made later, a keyboard made after that never reaches it: the pad's,
+# gptokeyb's "Fake Keyboard", is waited for, five seconds at most.
+for ((wait = 0; wait < 50; wait++)); do
+  grep -q '^N: Name="Fake Keyboard"$' /proc/bus/input/devices 2>/dev/null && break
+  sleep 0.1
+done
 pm_platform_helper "$GAMEDIR/pelmora"
 ./pelmora
 status=$?

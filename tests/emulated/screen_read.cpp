@@ -10,8 +10,10 @@
 // and widest a game pixel is drawn, as "2-2"; or "sampling smooth"), the
 // pixels outside it that are not black ("outside N"), then "title 1" or
 // "title 0" (the title picture, where no text is drawn over it), the board
-// as nine rows of '.', '1' to '7' or '?', the queue's three colours, and
-// the cursor's cell ("cursor X Y" or "cursor none").
+// as nine rows of '.', '1' to '7' or '?', the queue's three colours, the
+// cursor's cell ("cursor X Y" or "cursor none") and, where the picture is
+// crisp, the selected ball's yellow frame ("selected X Y" or "selected
+// none").
 // The picture is looked for 1:1 anywhere on the screen (a framebuffer
 // console, a window of its own size), then at the largest scale that fits
 // the screen, centred (as sdl12-compat shows it on a panel larger than the
@@ -432,5 +434,10 @@ int main(int argc, char **argv)
         std::printf("cursor %d %d\n", cursor->first, cursor->second);
     else
         std::printf("cursor none\n");
+    const auto selected = SelectionFind(shot);
+    if (selected)
+        std::printf("selected %d %d\n", selected->first, selected->second);
+    else
+        std::printf("selected none\n");
     return 0;
 }

@@ -12,7 +12,8 @@
 #                                        buffers a Wayland compositor is
 #                                        given (PRIME import)
 #   tests/port/images.sh firmware sdl2   a root standing in for a community
-#                                        firmware (root.cpio): bash, SDL2
+#                                        firmware (root.cpio): bash, dash as
+#                                        /bin/sh, procps, libstdc++, SDL2
 #                                        2.26 (Debian 12) and Mesa's EGL,
 #                                        GLES2 and GBM, without desktop GL,
 #                                        without SDL 1.2, without udevd
@@ -30,10 +31,14 @@ exec 9>"$cache/images.lock"
 flock 9
 
 # The modules the emulated GPUs (virtio's, and the plain framebuffer of
-# bochs-display), keyboard and second serial line need; what each depends
+# bochs-display), keyboard and serial lines need, and uinput, through
+# which the handheld's pad stands in and gptokeyb types; what each depends
 # on is loaded before it.
-wanted="virtio_pci virtio-gpu bochs virtio_input evdev virtio_console"
-sdl2_packages="bash,coreutils,libsdl2-2.0-0,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1"
+wanted="virtio_pci virtio-gpu bochs virtio_input evdev virtio_console uinput"
+# A shell as /bin/sh, grep, procps and libstdc++, as the firmwares have
+# (PortMaster's get_controls greps the controller database): gptokeyb
+# needs libstdc++, and ends a game by "pkill -f" through the shell.
+sdl2_packages="bash,dash,coreutils,grep,procps,libstdc++6,libsdl2-2.0-0,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1"
 sdl3_packages="$sdl2_packages,libsdl3-0,sway,seatd,udev"
 # The stack's suite: Debian 12, or sid.
 case ${2:-} in

@@ -10,12 +10,15 @@
  * tests/port/machine.sh). It reports, on the serial console and in lines
  * that nothing else prints: first the desktop GL
  * libraries that the root holds (a firmware has none); while the script
- * runs, the game's working folder and its settings for SDL and the
- * loader, and the libraries the game has loaded that draw (SDL, EGL, GL,
+ * runs, the game's working folder, its settings for SDL and the loader and
+ * the input devices there were as it started, the ones it reads, and the libraries the game has loaded that draw (SDL, EGL, GL,
  * GBM, DRI), each time they change; at the end the script's exit status,
- * what the gptokeyb, sudo and full-screen stand-ins were asked to do and
- * whether get_controls was called, and every process still left but the
- * session's. Then it powers the machine off.
+ * the arguments gptokeyb ran with beside the game, what the sudo and
+ * full-screen stand-ins were asked to do and whether get_controls was
+ * called, and every process still left but the session's and the pad's.
+ * It runs the script as many times as pelmora.runs=N says, reporting each
+ * run, then powers the machine off. Before the first, it makes the
+ * handheld's pad (pad.c), which the test drives over a serial port.
  * For the cost bench (pelmora.meter=SECONDS) it runs the meter of
  * tests/emulated/meter.h instead, on the virtio console: "g" runs the
  * launch script, "f" Floor.sh (the same script on the bare loop), and
@@ -38,6 +41,7 @@
 #include <unistd.h>
 
 #include "../emulated/meter.h"
+#include "pad.h"
 
 static void ModulesLoad(void)
 {
@@ -181,9 +185,10 @@ static void FirmwareRead(void)
         fclose(conf);
 }
 
-// The session's processes (udevd, seatd-launch and sway below it), which
-// are the firmware's and outlive a game.
+// The session's processes (udevd, seatd-launch and sway below it), and the
+// pad's driver, which are the firmware's and outlive a game.
 static pid_t g_Session[2];
+static pid_t g_Pad;
 static char g_Wayland[64];
 
 static pid_t ProgramStart(char *const argv[], char *const envp[])
@@ -213,7 +218,9 @@ static void SessionStart(void)
     char *udevd[] = {"/lib/systemd/systemd-udevd", NULL};
     char *trigger[] = {"/bin/udevadm", "trigger", "--action=add", NULL};
     char *settle[] = {"/bin/udevadm", "settle", "--timeout=60", NULL};
-    char *sway[] = {"/usr/bin/seatd-launch", "--", "/usr/bin/sway", "-c", "/etc/pelmora-sway.conf", NULL};
+    // A config whose path names no game: gptokeyb's kill ends every process
+    // whose command line names the game.
+    char *sway[] = {"/usr/bin/seatd-launch", "--", "/usr/bin/sway", "-c", "/etc/sway/session.conf", NULL};
     g_Session[0] = ProgramStart(udevd, env);
     PathAwait("/run/udev/control");
     const int triggered = ProgramRun(trigger, env), settled = ProgramRun(settle, env);
@@ -239,7 +246,7 @@ static void SessionStart(void)
 static int SessionOwns(pid_t pid)
 {
     for (int depth = 0; pid > 1 && depth < 32; depth++) {
-        if (pid == g_Session[0] || pid == g_Session[1])
+        if (pid == g_Session[0] || pid == g_Session[1] || pid == g_Pad)
             return 1;
         char path[64], stat[512];
         snprintf(path, sizeof path, "/proc/%d/stat", (int)pid);
@@ -253,14 +260,87 @@ static int SessionOwns(pid_t pid)
     return 0;
 }
 
+// The arguments gptokeyb was started with, as the game ran.
+static char g_Gptokeyb[512];
+
+static void GptokeybRead(void)
+{
+    const pid_t pid = ProcessFind("gptokeyb");
+    char path[64], cmdline[512];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
+    const int fd = pid ? open(path, O_RDONLY) : -1;
+    const ssize_t n = fd >= 0 ? read(fd, cmdline, sizeof cmdline - 1) : 0;
+    if (fd >= 0)
+        close(fd);
+    if (n <= 0)
+        return;
+    cmdline[n] = 0;
+    for (ssize_t i = 0; i + 1 < n; i++)
+        if (cmdline[i] == 0)
+            cmdline[i] = ' ';
+    const char *args = strchr(cmdline, ' ');
+    snprintf(g_Gptokeyb, sizeof g_Gptokeyb, "%s", args ? args + 1 : "");
+}
+
+// The names of the input devices there are, as "A, B", into NAMES.
+static void InputsRead(char *names, size_t size)
+{
+    FILE *devices = fopen("/proc/bus/input/devices", "r");
+    char line[512];
+    names[0] = 0;
+    while (devices && fgets(line, sizeof line, devices)) {
+        line[strcspn(line, "\n")] = 0;
+        if (strncmp(line, "N: Name=\"", 9) != 0 || strlen(names) + strlen(line) + 3 >= size)
+            continue;
+        line[strlen(line) - 1] = 0;
+        if (names[0])
+            strcat(names, ", ");
+        strcat(names, line + 9);
+    }
+    if (devices)
+        fclose(devices);
+}
+
+// The names of the input devices that process PID has open, as "A, B",
+// into NAMES.
+static void InputsOpenRead(pid_t pid, char *names, size_t size)
+{
+    char path[64];
+    names[0] = 0;
+    snprintf(path, sizeof path, "/proc/%d/fd", (int)pid);
+    DIR *fds = opendir(path);
+    struct dirent *entry;
+    while (fds && (entry = readdir(fds))) {
+        char link[300], target[64] = "", name[128] = "";
+        snprintf(link, sizeof link, "%s/%s", path, entry->d_name);
+        const ssize_t n = readlink(link, target, sizeof target - 1);
+        target[n > 0 ? n : 0] = 0;
+        if (strncmp(target, "/dev/input/event", 16) != 0)
+            continue;
+        snprintf(link, sizeof link, "/sys/class/input/%s/device/name", target + 11);
+        LineRead(link, name, sizeof name);
+        if (strlen(names) + strlen(name) + 3 < size) {
+            if (names[0])
+                strcat(names, ", ");
+            strcat(names, name);
+        }
+    }
+    if (fds)
+        closedir(fds);
+}
+
 // Reports the game's working folder and drawing libraries while the
 // launch script SCRIPT runs, then its status.
 static void ScriptWatch(pid_t script)
 {
     char libs[8192] = "", seen[8192] = "", cwd[512] = "", seenCwd[512] = "", env[4096] = "";
+    char reading[1024] = "", seenReading[1024] = "";
     int status = 0;
+    g_Gptokeyb[0] = 0;
     while (waitpid(script, &status, WNOHANG) == 0) {
         const pid_t game = ProcessFind("pelmora");
+        if (game && !g_Gptokeyb[0])
+            GptokeybRead();
         if (game) {
             char path[64];
             snprintf(path, sizeof path, "/proc/%d/cwd", (int)game);
@@ -271,11 +351,19 @@ static void ScriptWatch(pid_t script)
                 strcpy(seenCwd, cwd);
                 SettingsRead(game, env, sizeof env);
                 printf("PELMORA-ENV %s\n", env);
+                char inputs[1024];
+                InputsRead(inputs, sizeof inputs);
+                printf("PELMORA-INPUTS %s\n", inputs);
             }
             LibrariesRead(game, libs, sizeof libs);
             if (libs[0] && strcmp(libs, seen) != 0) {
                 printf("PELMORA-LIBS %s\n", libs);
                 strcpy(seen, libs);
+            }
+            InputsOpenRead(game, reading, sizeof reading);
+            if (reading[0] && strcmp(reading, seenReading) != 0) {
+                printf("PELMORA-READS %s\n", reading);
+                strcpy(seenReading, reading);
             }
             fflush(stdout);
         }
@@ -320,14 +408,13 @@ static int ProcessesLeft(char *names, size_t size)
     return left;
 }
 
-// What the stand-ins wrote, and the processes still running
+// gptokeyb's arguments, what the stand-ins wrote, and the processes still running
 // ("none") once what the script ended has had up to five seconds to end
 // (the orphans it left are ours to reap).
 static void LeftReport(void)
 {
     char line[512];
-    LineRead("/tmp/gptokeyb.args", line, sizeof line);
-    printf("PELMORA-GPTOKEYB %s\n", line[0] ? line : "(not started)");
+    printf("PELMORA-GPTOKEYB %s\n", g_Gptokeyb[0] ? g_Gptokeyb : "(not running with the game)");
     LineRead("/tmp/sudo.said", line, sizeof line);
     printf("PELMORA-SUDO %s\n", line[0] ? line : "(not asked)");
     LineRead("/tmp/get_controls.said", line, sizeof line);
@@ -501,6 +588,10 @@ int main(void)
     if (!PathAwait("/dev/dri/card0"))
         printf("PELMORA-NO-DISPLAY\n");
     DesktopGlReport();
+    if (PathAwait("/dev/uinput"))
+        g_Pad = PadStart();
+    else
+        printf("PELMORA-PAD-FAILED no uinput\n");
     FirmwareRead();
     if (g_Sway)
         SessionStart();
@@ -510,10 +601,20 @@ int main(void)
         PathAwait("/dev/hvc0");
         MeterRun("/dev/hvc0", meter, &ways);
     } else {
-        printf("PELMORA-START\n");
-        fflush(stdout);
-        ScriptWatch(ScriptStart("./Pelmora.sh", 0));
-        LeftReport();
+        // The menu starts the port as many times as the test plays it
+        // (pelmora.runs=N, once by default).
+        const int runs = ArgumentRead("pelmora.runs=");
+        for (int run = 0; run < (runs > 0 ? runs : 1); run++) {
+            // What the last run left to us has ended by now (a process
+            // killed as its script ended can be reparented only after the
+            // report): none of it is taken for this run's.
+            while (waitpid(-1, NULL, WNOHANG) > 0)
+                continue;
+            printf("PELMORA-START\n");
+            fflush(stdout);
+            ScriptWatch(ScriptStart("./Pelmora.sh", 0));
+            LeftReport();
+        }
     }
     printf("PELMORA-DONE\n");
     fflush(stdout);

@@ -4,8 +4,9 @@
 # and a virtio keyboard, boots Debian's arm64 kernel of the firmware's
 # stack (tests/port/images.sh kernel sdl2 or sdl3) and an initramfs: the
 # firmware's stand-in root (images.sh firmware sdl2 or sdl3), then our init (init.c), the kernel modules, the
-# firmware's stand-in PortMaster control folder (PortMaster/ and the
-# firmware's own files in firmwares/NAME/) and the port, laid out where
+# firmware's stand-in PortMaster control folder (PortMaster/, PortMaster's
+# own gptokeyb, $PELMORA_PORT_GPTOKEYB, and the firmware's own files in
+# firmwares/NAME/) and the port, laid out where
 # that firmware's PortMaster installs it. The screen, keys and serial line
 # as in tests/emulated/machine.sh. Sourced, after setting:
 #   work      a scratch folder, removed by the caller
@@ -76,6 +77,7 @@ machine_root() {
   # The firmware's files: each in the root where a file line says, the
   # rest in its PortMaster folder.
   cp "$here"/PortMaster/* "$extra$control/"
+  cp "${PELMORA_PORT_GPTOKEYB:?names gptokeyb}" "$extra$control/gptokeyb"
   for file in "$here/firmwares/$firmware"/*; do
     [ "${file##*/}" = firmware.conf ] && continue
     dest=$(firmware_conf file | awk -v f="${file##*/}" '$1 == f { print $2 }')
@@ -90,18 +92,21 @@ machine_root() {
 
 # Boots a $1 x $2 panel with the kernel arguments $3, then QEMU's own
 # options ($4...), in the background ($qemu_pid), with the kernel's modules
-# (the GPU's reading its EDID from edid/panel.bin). The sdl3 stack's machine
-# has a second serial line (/dev/hvc0), which $work/hvc.sock reaches
-# (hvc_say), and the memory that its larger root needs unpacked.
+# (the GPU's reading its EDID from edid/panel.bin). Every machine has the
+# pad's serial port, which $work/pad.sock reaches (pad_say); the sdl3
+# stack's has a second serial line (/dev/hvc0), which $work/hvc.sock
+# reaches (hvc_say), and the memory that its larger root needs unpacked.
 machine_boot() {
   local w=$1 h=$2 append=$3 kernel=${images% *} firmware=${images#* } gpu memory=1536
   shift 3
-  gpu=(-device "virtio-gpu-pci,xres=$w,yres=$h")
+  gpu=(-device "virtio-gpu-pci,xres=$w,yres=$h" -device virtio-serial-pci)
   if [ "$stack" = sdl3 ]; then
     memory=2048
     gpu=(-device "bochs-display,edid=on,xres=$w,yres=$h,vgamem=64M" -device virtio-serial-pci
          -chardev "socket,id=hvc,path=$work/hvc.sock,server=on,wait=off" -device virtconsole,chardev=hvc)
   fi
+  # The pad's own serial port (pad_say).
+  gpu+=(-chardev "socket,id=pad,path=$work/pad.sock,server=on,wait=off" -device virtserialport,chardev=pad,name=pelmora.pad)
   rm -rf "$extra/modules"
   cp -r "$kernel/modules" "$extra/"
   sed -i 's|^\(/modules/drm.ko\)$|\1 edid_firmware=Virtual-1:edid/panel.bin|' "$extra/modules/modules.list"
@@ -116,3 +121,5 @@ machine_boot() {
 
 # Says the line $1 on the second serial line.
 hvc_say() { echo "$1" | timeout 10 socat -t 2 - "UNIX-CONNECT:$work/hvc.sock" >/dev/null 2>&1; }
+# Tells the pad (tests/port/pad.c) its lines: "NAME 1", "NAME 0", "lx V".
+pad_say() { printf '%s\n' "$@" | timeout 10 socat -t 1 - "UNIX-CONNECT:$work/pad.sock" >/dev/null 2>&1; }

@@ -6,14 +6,18 @@
 # port's Pelmora.sh from the menu's folder, with the environment that
 # firmware's start-up gives it and nothing more, on a root that has no
 # desktop GL: SDL draws through GLES2, which the launch script asks for,
-# or through the renderer the firmware chose itself. The test
-# reads the screen, types on the emulated keyboard, and reads from the
-# serial line what the machine itself saw: the game's working folder,
-# settings and loaded libraries, the launch script's status, what the
-# stand-ins were asked and the processes left.
-#   system_test.sh PORT_DIR SDL2_IMAGES SDL3_IMAGES INIT SCREEN_READ FIRMWARE PANEL
+# or through the renderer the firmware chose itself. The test reads the
+# screen, plays on the handheld's pad (pad.c, through PortMaster's own
+# gptokeyb, as the port's mapping says), and reads from the serial line
+# what the machine itself saw: the game's working folder, settings, input
+# devices and loaded libraries, the launch script's status, what gptokeyb
+# and the stand-ins were asked and the processes left. With "table", it
+# plays the whole mapping, each entry judged by the screen, over four runs
+# of the launch script.
+#   system_test.sh PORT_DIR SDL2_IMAGES SDL3_IMAGES INIT SCREEN_READ FIRMWARE PANEL [table]
+# PELMORA_PORT_GPTOKEYB: PortMaster's gptokeyb (aarch64).
 # SDL2_IMAGES, SDL3_IMAGES: "KERNEL_DIR ROOT_DIR" of each stack (images.sh).
-# PANEL (WIDTHxHEIGHT): the title, and a game after Space, stand whole at
+# PANEL (WIDTHxHEIGHT): the title, and a game after A, stand whole at
 # the largest scale that fits the panel, in its middle, black outside;
 # crisp (nearest-pixel) where that scale is whole, smoothed where it is
 # not, so that no column or row of the game is drawn wider than its
@@ -21,7 +25,7 @@
 # made full screen after (firmwares/rocknix/): the title must then be
 # shown again, at the panel's scale.
 set -u
-port=$(readlink -f "$1") init=$4 reader=$5 firmware=$6 panel=$7
+port=$(readlink -f "$1") init=$4 reader=$5 firmware=$6 panel=$7 table=${8:-}
 declare -A stacks=([sdl2]=$2 [sdl3]=$3)
 work=$(mktemp -d)
 . "$(dirname "$0")/machine.sh"
@@ -42,7 +46,7 @@ read_line() { sed -n "s/^$1 //p" "$work/read"; }
 width=${panel%x*} height=${panel#*x}
 machine_root "$width" "$height" "$firmware"
 images=${stacks[$stack]}
-machine_boot "$width" "$height" ""
+machine_boot "$width" "$height" "$([ "$table" = table ] && echo pelmora.runs=4)"
 
 # Where the picture must stand: the largest scale that fits, in the
 # middle; whole or not.
@@ -116,15 +120,140 @@ expect "the game draws through GLES2" 1 "$(mapped '/libGLESv2.so.2')"
 expect "the game loads no desktop GL" 0 "$(mapped '/libGL.so.1')"
 expect "the game loads no GLX" 0 "$(mapped '/libGLX')"
 
-keys spc
+# ---- played on the pad, through PortMaster's gptokeyb --------------------------
+expect "the handheld's pad is there" yes "$(lines | grep -q '^PELMORA-PAD ' && echo yes)"
+expect "gptokeyb's keyboard was there when the game started" yes \
+  "$(case ", $(reported PELMORA-INPUTS 10), " in *", Fake Keyboard, "*) echo yes ;; *) echo no ;; esac)"
+# A button pressed and let go; the stick pushed to one side and let go.
+tap() { local b; for b in "$@"; do pad_say "$b 1" "$b 0"; done; }
+push() { pad_say "$1 $2" "$1 0"; }
+# The Nth run's end: waits up to $2 seconds for the Nth status line.
+ended() {
+  local i
+  for i in $(seq $(($2 * 10))); do
+    [ "$(lines | grep -c '^PELMORA-STATUS ')" -ge "$1" ] && break
+    kill -0 $qemu_pid 2>/dev/null || break
+    sleep 0.1
+  done
+  lines | grep '^PELMORA-STATUS ' | sed -n "$1s/^PELMORA-STATUS //p"
+}
+# What the Nth run reported at its end: waits up to 30 s for its Nth such
+# line.
+run_reported() {
+  local i
+  for i in $(seq 300); do
+    [ "$(lines | grep -c "^$1 ")" -ge "$2" ] && break
+    kill -0 $qemu_pid 2>/dev/null || break
+    sleep 0.1
+  done
+  lines | sed -n "s/^$1 //p" | sed -n "$2p"
+}
+# The board and the queue as read, and the cell the cursor and the yellow
+# frame stand on.
+state() { sed -n '/^board$/,/^queue /p' "$work/read" | tr '\n' ' '; }
+read_cell() { read_line "$1"; }
+title_back="$(title_at "$fit_w" "$fit_h")"
+
+tap a
 screen_until "$dealt" 90 || { echo "what the screen showed:"; cat "$work/read"; }
-expect "Space deals three balls and three colours" yes "$(awk "$dealt" "$work/read" && echo yes)"
+expect "A on the title deals three balls and three colours" yes "$(awk "$dealt" "$work/read" && echo yes)"
 screen_until "$(cursor_at 4 4)" 30; expect "the cursor in the middle" 0 $?
 placed game
-keys right
-screen_until "$(cursor_at 5 4)" 30; expect "right moves the cursor" 0 $?
-keys esc
-screen_until "$(title_at "$fit_w" "$fit_h")" 90; expect "Escape goes back to the title" 0 $?
+tap right
+screen_until "$(cursor_at 5 4)" 30; expect "right on the d-pad moves the cursor" 0 $?
+
+# The mapping, each entry judged by what the screen shows: on the rows
+# that play the whole table (crisp panels, where the yellow frame reads).
+if [ "$table" = table ]; then
+  tap start
+  screen_until "$title_back" 60; expect "START in a game goes back to the title" 0 $?
+  tap b
+  screen_until "$dealt" 90; expect "B on the title deals" 0 $?
+  tap select
+  screen_until "$title_back" 60; expect "SELECT in a game goes back to the title" 0 $?
+  tap x
+  screen_until "$dealt" 90; expect "X on the title deals" 0 $?
+  screen_until "$(cursor_at 4 4)" 30
+  # control | pressed as | the cell the cursor goes to
+  while IFS='|' read -r control how cell; do
+    case $how in
+      tap) tap "$control" ;;
+      *) push "$control" "$how" ;;
+    esac
+    screen_until "$(cursor_at $cell)" 30
+    expect "$control ${how/tap/} moves the cursor to $cell" 0 $?
+  done <<'TABLE'
+right|tap|5 4
+down|tap|5 5
+left|tap|4 5
+up|tap|4 4
+lx|32767|5 4
+ly|32767|5 5
+lx|-32767|4 5
+ly|-32767|4 4
+left|tap|3 4
+left|tap|2 4
+left|tap|1 4
+left|tap|0 4
+left|tap|8 4
+right|tap|0 4
+up|tap|0 3
+up|tap|0 2
+up|tap|0 1
+up|tap|0 0
+up|tap|0 8
+down|tap|0 0
+lx|-32767|8 0
+ly|-32767|8 8
+TABLE
+  # The buttons the mapping leaves out change nothing: pressed, then right,
+  # whose cursor step shows that they have been taken.
+  before=$(state)
+  tap y l1 r1 right
+  screen_until "$(cursor_at 0 8)" 30
+  expect "Y, L1 and R1 change nothing on the screen" "$before|selected none" "$(state)|selected $(read_cell selected)"
+  # A, B and X each select a ball (its yellow frame, seen once the cursor
+  # has moved on). The last ball chosen has an empty cell beside it, where
+  # it then goes.
+  balls=$(awk '/^board$/ { r = 0; on = 1; next } on && r < 9 { for (x = 1; x <= 9; x++) if (substr($0, x, 1) ~ /[1-7]/) print x - 1, r, substr($0, x, 1); r++ }' "$work/read")
+  empty_beside() { # x y: an empty cell beside it, or nothing
+    awk -v x="$1" -v y="$2" '/^board$/ { r = 0; on = 1; next } on && r < 9 { row[r++] = $0 }
+      END { split("1 0 -1 0 0 1 0 -1", d, " ")
+        for (i = 1; i < 8; i += 2) { nx = x + d[i]; ny = y + d[i + 1]
+          if (nx >= 0 && nx < 9 && ny >= 0 && ny < 9 && substr(row[ny], nx + 1, 1) == ".") { print nx, ny; exit } } }' "$work/read"
+  }
+  last=$(while read -r bx by colour; do [ -n "$(empty_beside "$bx" "$by")" ] && echo "$bx $by $colour" && break; done <<<"$balls")
+  order=$(grep -vxF "$last" <<<"$balls"; echo "$last")
+  cx=0 cy=8
+  to() { # x y: the d-pad taps from the cursor's cell to there, the short way round
+    local dx=$((($1 - cx + 9) % 9)) dy=$((($2 - cy + 9) % 9)) i
+    for ((i = 0; i < (dx <= 4 ? dx : 9 - dx); i++)); do tap "$([ $dx -le 4 ] && echo right || echo left)"; done
+    for ((i = 0; i < (dy <= 4 ? dy : 9 - dy); i++)); do tap "$([ $dy -le 4 ] && echo down || echo up)"; done
+    cx=$1 cy=$2
+    screen_until "$(cursor_at "$1" "$2")" 60
+  }
+  button=(a b x)
+  i=0
+  while read -r bx by colour; do
+    to "$bx" "$by"
+    tap "${button[$i]}"
+    to $(((bx + 1) % 9)) "$by"
+    screen_until "/^selected $bx $by\$/ { s = 1 } END { exit !s }" 30
+    expect "${button[$i]^^} in a game selects the ball at $bx $by (its yellow frame)" 0 $?
+    i=$((i + 1))
+  done <<<"$order"
+  # A turn: the ball X selected moves beside it, and three new balls come.
+  read -r bx by colour <<<"$last"
+  read -r tx ty <<<"$(empty_beside "$bx" "$by")"
+  to "$tx" "$ty"
+  tap a
+  turned="$board_row"' { n += gsub(/[1-7]/, "") } END { exit n != 6 }'
+  screen_until "$turned" 60
+  expect "A on the cell beside the selected ball moves it, and three new balls come" "6 $colour" \
+    "$(awk "$board_row"' { n += gsub(/[1-7]/, "&") } END { print n }' "$work/read") $(awk -v x="$tx" -v y="$ty" '/^board$/ { r = 0; on = 1; next } on && r < 9 { if (r == y) print substr($0, x + 1, 1); r++ }' "$work/read")"
+fi
+tap start
+screen_until "$title_back" 90; expect "START goes back to the title" 0 $?
 # The port's screenshot is the title on a 640x480 panel (scripts/screenshots
 # port makes it anew, through PELMORA_PORT_SCREENSHOT).
 if [ "$panel $stack" = "640x480 sdl2" ]; then
@@ -136,16 +265,60 @@ if [ "$panel $stack" = "640x480 sdl2" ]; then
       "$(cmp -s "$work/screen.png" "$port/pelmora/screenshot.png" && echo same || echo different)"
   fi
 fi
-keys esc
-said "PELMORA-STATUS 0" 60; expect "Escape on the title ends the game, and the launch script ends 0" 0 $?
-expect "the launch script asked for the pad's set-up (get_controls)" called "$(reported PELMORA-GET-CONTROLS 10)"
-expect "gptokeyb was started on the game with the port's mapping" "-1 pelmora -c ./pelmora.gptk" \
-  "$(reported PELMORA-GPTOKEYB 10)"
+# How each run ends: START on the title here; on the table's rows, in the
+# runs that follow, SELECT on the title, GUIDE in a game, and gptokeyb's
+# kill (SELECT held, then START, the game ended while both are held down).
+tap "$([ "$table" = table ] && echo start || echo select)"
+expect "$([ "$table" = table ] && echo START || echo SELECT) on the title ends the game, and the launch script ends 0" 0 "$(ended 1 60)"
+runs=1
+if [ "$table" = table ]; then
+  # The Nth run's game takes what the pad says: on KMS/DRM once it reads
+  # gptokeyb's keyboard; inside sway once its window shows the title (the
+  # last game's window is gone by then).
+  run_ready() {
+    local i
+    if [ "$stack" = sdl2 ]; then
+      for i in $(seq 2400); do
+        [ "$(lines | grep -c '^PELMORA-READS .*Fake Keyboard')" -ge "$1" ] && return 0
+        sleep 0.1
+      done
+      return 1
+    fi
+    for i in $(seq 2400); do
+      [ "$(lines | grep -c '^PELMORA-ENV ')" -ge "$1" ] && break
+      sleep 0.1
+    done
+    screen_until "$(title_at 480 272)" 240 && hvc_say fullscreen && screen_until "$title_back" 120
+  }
+  run_ready 2
+  tap select
+  expect "SELECT on the title ends the game, status 0" 0 "$(ended 2 60)"
+  run_ready 3
+  tap a
+  screen_until "$dealt" 90
+  tap guide
+  expect "GUIDE in a game ends it, status 0" 0 "$(ended 3 60)"
+  run_ready 4
+  tap a
+  screen_until "$dealt" 90
+  pad_say "select 1"
+  pad_say "start 1"
+  expect "SELECT held with START: gptokeyb's kill ends the game, both still held, and the script ends 0" 0 "$(ended 4 30)"
+  pad_say "start 0" "select 0"
+  runs=4
+fi
+for run in $(seq $runs); do
+  checking="$firmware $panel, run $run"
+  expect "the launch script asked for the pad's set-up (get_controls)" called "$(run_reported PELMORA-GET-CONTROLS "$run")"
+  expect "gptokeyb ran beside the game with the port's mapping" "-1 pelmora -c ./pelmora.gptk" \
+    "$(run_reported PELMORA-GPTOKEYB "$run")"
+  expect "nothing is left running (pm_finish ended gptokeyb)" none "$(run_reported PELMORA-LEFT "$run")"
+done
+checking="$firmware $panel"
 control=$(firmware_conf control)
 expect "gptokeyb started through the firmware's ESUDO" \
   "$(grep -q '^ESUDO=""' "$here/firmwares/$firmware/control.txt" && echo "(not asked)" || echo "$control/gptokeyb -1 pelmora -c ./pelmora.gptk")" \
   "$(reported PELMORA-SUDO 10)"
-expect "nothing is left running (gptokeyb ended)" none "$(reported PELMORA-LEFT 10)"
 said PELMORA-DONE 30; expect "the init reports its end" 0 $?
 off=no
 machine_off 30 && off=yes
