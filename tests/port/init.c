@@ -260,24 +260,32 @@ static int SessionOwns(pid_t pid)
     return 0;
 }
 
+// Process PID's command line, its words a blank apart, into CMDLINE; 0
+// when it has none (a kernel thread, a process that has ended).
+static int CmdlineRead(pid_t pid, char *cmdline, size_t size)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
+    const int fd = open(path, O_RDONLY);
+    const ssize_t n = fd >= 0 ? read(fd, cmdline, size - 1) : 0;
+    if (fd >= 0)
+        close(fd);
+    cmdline[n > 0 ? n : 0] = 0;
+    for (ssize_t i = 0; i + 1 < n; i++)
+        if (cmdline[i] == 0)
+            cmdline[i] = ' ';
+    return n > 0;
+}
+
 // The arguments gptokeyb was started with, as the game ran.
 static char g_Gptokeyb[512];
 
 static void GptokeybRead(void)
 {
     const pid_t pid = ProcessFind("gptokeyb");
-    char path[64], cmdline[512];
-    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
-    const int fd = pid ? open(path, O_RDONLY) : -1;
-    const ssize_t n = fd >= 0 ? read(fd, cmdline, sizeof cmdline - 1) : 0;
-    if (fd >= 0)
-        close(fd);
-    if (n <= 0)
+    char cmdline[512];
+    if (!pid || !CmdlineRead(pid, cmdline, sizeof cmdline))
         return;
-    cmdline[n] = 0;
-    for (ssize_t i = 0; i + 1 < n; i++)
-        if (cmdline[i] == 0)
-            cmdline[i] = ' ';
     const char *args = strchr(cmdline, ' ');
     snprintf(g_Gptokeyb, sizeof g_Gptokeyb, "%s", args ? args + 1 : "");
 }
@@ -385,17 +393,8 @@ static int ProcessesLeft(char *names, size_t size)
         if (!isdigit((unsigned char)entry->d_name[0]) || atoi(entry->d_name) == 1 ||
             SessionOwns(atoi(entry->d_name)))
             continue;
-        char path[64], cmdline[256];
-        snprintf(path, sizeof path, "/proc/%s/cmdline", entry->d_name);
-        const int fd = open(path, O_RDONLY);
-        const ssize_t n = fd >= 0 ? read(fd, cmdline, sizeof cmdline - 1) : 0;
-        if (fd >= 0)
-            close(fd);
-        if (n > 0) {
-            cmdline[n] = 0;
-            for (ssize_t i = 0; i + 1 < n; i++)
-                if (cmdline[i] == 0)
-                    cmdline[i] = ' ';
+        char cmdline[256];
+        if (CmdlineRead(atoi(entry->d_name), cmdline, sizeof cmdline)) {
             if (strlen(names) + strlen(cmdline) + 4 < size) {
                 strcat(names, names[0] ? ", " : " ");
                 strcat(names, cmdline);

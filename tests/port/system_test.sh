@@ -127,31 +127,22 @@ expect "gptokeyb's keyboard was there when the game started" yes \
 # A button pressed and let go; the stick pushed to one side and let go.
 tap() { local b; for b in "$@"; do pad_say "$b 1" "$b 0"; done; }
 push() { pad_say "$1 $2" "$1 0"; }
-# The Nth run's end: waits up to $2 seconds for the Nth status line.
-ended() {
-  local i
-  for i in $(seq $(($2 * 10))); do
-    [ "$(lines | grep -c '^PELMORA-STATUS ')" -ge "$1" ] && break
-    kill -0 $qemu_pid 2>/dev/null || break
-    sleep 0.1
-  done
-  lines | grep '^PELMORA-STATUS ' | sed -n "$1s/^PELMORA-STATUS //p"
-}
-# What the Nth run reported at its end: waits up to 30 s for its Nth such
-# line.
+# What the Nth run reported ($1, its words after them): waits up to $3
+# seconds (30 by default) for its Nth such line.
 run_reported() {
   local i
-  for i in $(seq 300); do
+  for i in $(seq $((${3:-30} * 10))); do
     [ "$(lines | grep -c "^$1 ")" -ge "$2" ] && break
     kill -0 $qemu_pid 2>/dev/null || break
     sleep 0.1
   done
   lines | sed -n "s/^$1 //p" | sed -n "$2p"
 }
-# The board and the queue as read, and the cell the cursor and the yellow
-# frame stand on.
+# The Nth run's status, waited for up to $2 seconds.
+ended() { run_reported PELMORA-STATUS "$1" "$2"; }
+# The board's nine rows as read; the board and the queue on one line.
+board_rows() { sed -n '/^board$/,/^queue /p' "$work/read" | sed '1d;$d'; }
 state() { sed -n '/^board$/,/^queue /p' "$work/read" | tr '\n' ' '; }
-read_cell() { read_line "$1"; }
 title_back="$(title_at "$fit_w" "$fit_h")"
 
 tap a
@@ -211,16 +202,16 @@ TABLE
   before=$(state)
   tap y l1 r1 right
   screen_until "$(cursor_at 0 8)" 30
-  expect "Y, L1 and R1 change nothing on the screen" "$before|selected none" "$(state)|selected $(read_cell selected)"
+  expect "Y, L1 and R1 change nothing on the screen" "$before|selected none" "$(state)|selected $(read_line selected)"
   # A, B and X each select a ball (its yellow frame, seen once the cursor
   # has moved on). The last ball chosen has an empty cell beside it, where
   # it then goes.
-  balls=$(awk '/^board$/ { r = 0; on = 1; next } on && r < 9 { for (x = 1; x <= 9; x++) if (substr($0, x, 1) ~ /[1-7]/) print x - 1, r, substr($0, x, 1); r++ }' "$work/read")
+  balls=$(board_rows | awk '{ for (x = 1; x <= 9; x++) if (substr($0, x, 1) ~ /[1-7]/) print x - 1, NR - 1, substr($0, x, 1) }')
   empty_beside() { # x y: an empty cell beside it, or nothing
-    awk -v x="$1" -v y="$2" '/^board$/ { r = 0; on = 1; next } on && r < 9 { row[r++] = $0 }
+    board_rows | awk -v x="$1" -v y="$2" '{ row[NR - 1] = $0 }
       END { split("1 0 -1 0 0 1 0 -1", d, " ")
         for (i = 1; i < 8; i += 2) { nx = x + d[i]; ny = y + d[i + 1]
-          if (nx >= 0 && nx < 9 && ny >= 0 && ny < 9 && substr(row[ny], nx + 1, 1) == ".") { print nx, ny; exit } } }' "$work/read"
+          if (nx >= 0 && nx < 9 && ny >= 0 && ny < 9 && substr(row[ny], nx + 1, 1) == ".") { print nx, ny; exit } } }'
   }
   last=$(while read -r bx by colour; do [ -n "$(empty_beside "$bx" "$by")" ] && echo "$bx $by $colour" && break; done <<<"$balls")
   order=$(grep -vxF "$last" <<<"$balls"; echo "$last")
@@ -250,7 +241,7 @@ TABLE
   turned="$board_row"' { n += gsub(/[1-7]/, "") } END { exit n != 6 }'
   screen_until "$turned" 60
   expect "A on the cell beside the selected ball moves it, and three new balls come" "6 $colour" \
-    "$(awk "$board_row"' { n += gsub(/[1-7]/, "&") } END { print n }' "$work/read") $(awk -v x="$tx" -v y="$ty" '/^board$/ { r = 0; on = 1; next } on && r < 9 { if (r == y) print substr($0, x + 1, 1); r++ }' "$work/read")"
+    "$(board_rows | tr -cd '1-7' | wc -c) $(board_rows | sed -n "$((ty + 1))p" | cut -c$((tx + 1)))"
 fi
 tap start
 screen_until "$title_back" 90; expect "START goes back to the title" 0 $?
