@@ -67,37 +67,67 @@ self.addEventListener("install", (event) => event.waitUntil((async () => {
   await self.skipWaiting();
 })()));
 
-// In use: the older builds' caches go.
-self.addEventListener("activate", (event) => event.waitUntil((async () => {
-  for (const key of await caches.keys()) if (key.startsWith(PREFIX) && key !== CACHE) await caches.delete(key);
-  await self.clients.claim();
-})()));
+// In use: it takes every open page of this scope, those of older builds
+// among them, which may still be loading their own files.
+self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
 
 self.addEventListener("fetch", (event) => {
   const name = nameOf(event.request);
-  if (name) event.respondWith(answer(name, new URL(event.request.url).searchParams.get("h")));
+  if (name) event.respondWith(answer(event, name, new URL(event.request.url).searchParams.get("h")));
 });
 
-async function answer(name, asked) {
+// This scope's caches, this build's first.
+async function cachesOwn() {
+  const keys = (await caches.keys()).filter((key) => key.startsWith(PREFIX) && key !== CACHE);
+  return [CACHE, ...keys];
+}
+
+// The file with the hash wanted from any of this scope's caches, else null:
+// a page of an older build, taken by this worker as it loads, still gets
+// its own build's files whole while that build's cache is kept.
+async function cachedWanted(name, wanted) {
+  for (const key of await cachesOwn()) {
+    const cached = await (await caches.open(key)).match(name);
+    if (cached && (await hashOf(cached)) === wanted) return cached;
+  }
+  return null;
+}
+
+// The older builds' caches go when a visit is given this build's page and
+// no newer worker is on its way (its install may be filling its cache):
+// a page of theirs that was still loading as this worker took it has been
+// left for this one.
+async function cachesPrune() {
+  const older = (await cachesOwn()).slice(1);
+  if (registration.installing || registration.waiting) return;
+  for (const key of older) await caches.delete(key);
+}
+
+async function answer(event, name, asked) {
   // The page itself comes from the network while there is one: a new
-  // build's page then asks for the new build's files.
+  // build's page then asks for the new build's files, which this worker
+  // fetches for it.
+  const visit = event.request.mode === "navigate";
   if (name === "index.html") {
     try {
       const response = await fetchFresh(name);
       if (response.ok) {
-        if ((await hashOf(response)) !== FILES[name]) await workerRefresh();
+        if ((await hashOf(response)) !== FILES[name]) event.waitUntil(workerRefresh());
+        else if (visit) event.waitUntil(cachesPrune());
         return response;
       }
     } catch (e) { /* offline: the cached page */ }
   }
   const wanted = asked || FILES[name];
-  const cache = await caches.open(CACHE);
-  const cached = await cache.match(name);
-  if (cached && (await hashOf(cached)) === wanted) return cached;
-  // Damaged in the cache, or another build's: from the network, and kept
-  // again when it is this build's.
+  const cached = await cachedWanted(name, wanted);
+  if (cached) {
+    if (visit && wanted === FILES[name]) event.waitUntil(cachesPrune());
+    return cached;
+  }
+  // Damaged in the cache, or another build's no cache keeps: from the
+  // network, and kept again when it is this build's.
   const response = await fetchWanted(name, wanted);
   if (!response) return Response.error();
-  if (wanted === FILES[name]) await cache.put(name, response.clone());
+  if (wanted === FILES[name]) await (await caches.open(CACHE)).put(name, response.clone());
   return response;
 }

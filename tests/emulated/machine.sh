@@ -63,6 +63,23 @@ screen_until() {
   done
   return 1
 }
+# As screen_until, and then until two reads in a row are the same: a
+# picture judged once it has stopped changing, never a frame caught while
+# it is being drawn or shown.
+screen_steady() {
+  local end=$((SECONDS + $2)) before=""
+  while [ $SECONDS -le $end ]; do
+    if shot && awk "$1" "$work/read"; then
+      [ "$(cat "$work/read")" = "$before" ] && return 0
+      before=$(cat "$work/read")
+    else
+      before=""
+    fi
+    kill -0 $qemu_pid 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}
 # Waits up to $1 seconds for the machine to power off by itself; fails if
 # it does not, or if QEMU then ends with a fault.
 machine_off() {

@@ -11,8 +11,9 @@
  * that nothing else prints: first the desktop GL
  * libraries that the root holds (a firmware has none); while the script
  * runs, the game's working folder, its settings for SDL and the loader and
- * the input devices there were as it started, the ones it reads, and the libraries the game has loaded that draw (SDL, EGL, GL,
- * GBM, DRI), each time they change; at the end the script's exit status,
+ * the input devices there were as it started, the ones it reads, the
+ * ones gptokeyb reads, and the libraries the game has loaded that draw
+ * (SDL, EGL, GL, GBM, DRI), each time they change; at the end the script's exit status,
  * the arguments gptokeyb ran with beside the game, what the sudo and
  * full-screen stand-ins were asked to do and whether get_controls was
  * called, and every process still left but the session's and the pad's.
@@ -79,7 +80,27 @@ static int PathAwait(const char *path)
     return 0;
 }
 
-// The first process other than PID 1 whose name is NAME, or 0.
+// Process PID's command line, its words a blank apart, into CMDLINE; 0
+// when it has none (a kernel thread, a process that has ended).
+static int CmdlineRead(pid_t pid, char *cmdline, size_t size)
+{
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
+    const int fd = open(path, O_RDONLY);
+    const ssize_t n = fd >= 0 ? read(fd, cmdline, size - 1) : 0;
+    if (fd >= 0)
+        close(fd);
+    cmdline[n > 0 ? n : 0] = 0;
+    for (ssize_t i = 0; i + 1 < n; i++)
+        if (cmdline[i] == 0)
+            cmdline[i] = ' ';
+    return n > 0;
+}
+
+// The first live process other than PID 1 whose name is NAME, or 0. One
+// that has ended but is not yet reaped (the last run's gptokeyb, killed
+// as its script ended) keeps its name but has no command line: it is
+// passed over.
 static pid_t ProcessFind(const char *name)
 {
     DIR *proc = opendir("/proc");
@@ -91,7 +112,8 @@ static pid_t ProcessFind(const char *name)
         char path[64], comm[64];
         snprintf(path, sizeof path, "/proc/%s/comm", entry->d_name);
         LineRead(path, comm, sizeof comm);
-        if (strcmp(comm, name) == 0)
+        char cmdline[8];
+        if (strcmp(comm, name) == 0 && CmdlineRead(atoi(entry->d_name), cmdline, sizeof cmdline))
             found = atoi(entry->d_name);
     }
     if (proc)
@@ -260,23 +282,6 @@ static int SessionOwns(pid_t pid)
     return 0;
 }
 
-// Process PID's command line, its words a blank apart, into CMDLINE; 0
-// when it has none (a kernel thread, a process that has ended).
-static int CmdlineRead(pid_t pid, char *cmdline, size_t size)
-{
-    char path[64];
-    snprintf(path, sizeof path, "/proc/%d/cmdline", (int)pid);
-    const int fd = open(path, O_RDONLY);
-    const ssize_t n = fd >= 0 ? read(fd, cmdline, size - 1) : 0;
-    if (fd >= 0)
-        close(fd);
-    cmdline[n > 0 ? n : 0] = 0;
-    for (ssize_t i = 0; i + 1 < n; i++)
-        if (cmdline[i] == 0)
-            cmdline[i] = ' ';
-    return n > 0;
-}
-
 // The arguments gptokeyb was started with, as the game ran.
 static char g_Gptokeyb[512];
 
@@ -342,13 +347,24 @@ static void InputsOpenRead(pid_t pid, char *names, size_t size)
 static void ScriptWatch(pid_t script)
 {
     char libs[8192] = "", seen[8192] = "", cwd[512] = "", seenCwd[512] = "", env[4096] = "";
-    char reading[1024] = "", seenReading[1024] = "";
+    char reading[1024] = "", seenReading[1024] = "", padReading[1024] = "", seenPad[1024] = "";
     int status = 0;
     g_Gptokeyb[0] = 0;
     while (waitpid(script, &status, WNOHANG) == 0) {
         const pid_t game = ProcessFind("pelmora");
         if (game && !g_Gptokeyb[0])
             GptokeybRead();
+        // The input devices gptokeyb reads: it takes the pad's presses
+        // once the pad is among them.
+        const pid_t keys = ProcessFind("gptokeyb");
+        if (keys) {
+            InputsOpenRead(keys, padReading, sizeof padReading);
+            if (padReading[0] && strcmp(padReading, seenPad) != 0) {
+                printf("PELMORA-GPTOKEYB-READS %s\n", padReading);
+                strcpy(seenPad, padReading);
+                fflush(stdout);
+            }
+        }
         if (game) {
             char path[64];
             snprintf(path, sizeof path, "/proc/%d/cwd", (int)game);

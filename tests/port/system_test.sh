@@ -40,6 +40,16 @@ fail_boot() {
   failures=$((failures + 1))
   finish
 }
+# A check the rest of the row stands on (the pad answering, a run ending):
+# when it fails, the row says so and ends, rather than wait out every
+# later bound on a screen that can no longer change.
+need() {
+  expect "$@"
+  [ "$2" = "$3" ] && return 0
+  echo "FAIL: $checking: the rest of the row depends on that; the serial line's last lines:"
+  lines | tail -n 30
+  finish
+}
 # A line of the read.
 read_line() { sed -n "s/^$1 //p" "$work/read"; }
 
@@ -87,10 +97,10 @@ if [ "$(firmware_conf session)" = sway ]; then
   screen_until "$(title_at 480 272)" 240 || { cat "$work/read" 2>/dev/null; fail_boot "no title in a window of its own size"; }
   # ...and is then made full screen, late, by the firmware's helper.
   hvc_say fullscreen || fail_boot "the second serial line does not answer"
-  screen_until "$(title_at "$fit_w" "$fit_h")" 120
-  expect "the window made full screen after it showed: the title shown again at the panel's size" 0 $?
+  screen_steady "$(title_at "$fit_w" "$fit_h")" 120
+  need "the window made full screen after it showed: the title shown again at the panel's size" 0 $?
 else
-  screen_until "$title" 240 || { cat "$work/read" 2>/dev/null; fail_boot "no title picture on the screen"; }
+  screen_steady "$title" 240 || { cat "$work/read" 2>/dev/null; fail_boot "no title picture on the screen"; }
 fi
 placed title
 libs=$(reported PELMORA-LIBS 10)
@@ -145,25 +155,36 @@ board_rows() { sed -n '/^board$/,/^queue /p' "$work/read" | sed '1d;$d'; }
 state() { sed -n '/^board$/,/^queue /p' "$work/read" | tr '\n' ' '; }
 title_back="$(title_at "$fit_w" "$fit_h")"
 
+# The Nth run's gptokeyb has the pad open: it takes what the pad says.
+pad_read() {
+  local i
+  for i in $(seq 1200); do
+    [ "$(lines | grep -c '^PELMORA-GPTOKEYB-READS .*Pelmora Handheld Joypad')" -ge "$1" ] && return 0
+    kill -0 $qemu_pid 2>/dev/null || break
+    sleep 0.1
+  done
+  return 1
+}
+pad_read 1; need "run 1: gptokeyb reads the pad" 0 $?
 tap a
-screen_until "$dealt" 90 || { echo "what the screen showed:"; cat "$work/read"; }
-expect "A on the title deals three balls and three colours" yes "$(awk "$dealt" "$work/read" && echo yes)"
+screen_steady "$dealt" 90 || { echo "what the screen showed:"; cat "$work/read"; }
+need "A on the title deals three balls and three colours" yes "$(awk "$dealt" "$work/read" && echo yes)"
 screen_until "$(cursor_at 4 4)" 30; expect "the cursor in the middle" 0 $?
 placed game
 tap right
-screen_until "$(cursor_at 5 4)" 30; expect "right on the d-pad moves the cursor" 0 $?
+screen_until "$(cursor_at 5 4)" 30; need "right on the d-pad moves the cursor" 0 $?
 
 # The mapping, each entry judged by what the screen shows: on the rows
 # that play the whole table (crisp panels, where the yellow frame reads).
 if [ "$table" = table ]; then
   tap start
-  screen_until "$title_back" 60; expect "START in a game goes back to the title" 0 $?
+  screen_until "$title_back" 60; need "START in a game goes back to the title" 0 $?
   tap b
-  screen_until "$dealt" 90; expect "B on the title deals" 0 $?
+  screen_until "$dealt" 90; need "B on the title deals" 0 $?
   tap select
-  screen_until "$title_back" 60; expect "SELECT in a game goes back to the title" 0 $?
+  screen_until "$title_back" 60; need "SELECT in a game goes back to the title" 0 $?
   tap x
-  screen_until "$dealt" 90; expect "X on the title deals" 0 $?
+  screen_until "$dealt" 90; need "X on the title deals" 0 $?
   screen_until "$(cursor_at 4 4)" 30
   # control | pressed as | the cell the cursor goes to
   while IFS='|' read -r control how cell; do
@@ -172,7 +193,7 @@ if [ "$table" = table ]; then
       *) push "$control" "$how" ;;
     esac
     screen_until "$(cursor_at $cell)" 30
-    expect "$control ${how/tap/} moves the cursor to $cell" 0 $?
+    need "$control ${how/tap/} moves the cursor to $cell" 0 $?
   done <<'TABLE'
 right|tap|5 4
 down|tap|5 5
@@ -244,7 +265,7 @@ TABLE
     "$(board_rows | tr -cd '1-7' | wc -c) $(board_rows | sed -n "$((ty + 1))p" | cut -c$((tx + 1)))"
 fi
 tap start
-screen_until "$title_back" 90; expect "START goes back to the title" 0 $?
+screen_until "$title_back" 90; need "START goes back to the title" 0 $?
 # The port's screenshot is the title on a 640x480 panel (scripts/screenshots
 # port makes it anew, through PELMORA_PORT_SCREENSHOT).
 if [ "$panel $stack" = "640x480 sdl2" ]; then
@@ -260,17 +281,19 @@ fi
 # runs that follow, SELECT on the title, GUIDE in a game, and gptokeyb's
 # kill (SELECT held, then START, the game ended while both are held down).
 tap "$([ "$table" = table ] && echo start || echo select)"
-expect "$([ "$table" = table ] && echo START || echo SELECT) on the title ends the game, and the launch script ends 0" 0 "$(ended 1 60)"
+need "$([ "$table" = table ] && echo START || echo SELECT) on the title ends the game, and the launch script ends 0" 0 "$(ended 1 60)"
 runs=1
 if [ "$table" = table ]; then
-  # The Nth run's game takes what the pad says: on KMS/DRM once it reads
-  # gptokeyb's keyboard; inside sway once its window shows the title (the
-  # last game's window is gone by then).
+  # The Nth run takes what the pad says once its gptokeyb reads the pad
+  # and its game reads gptokeyb's keyboard (on KMS/DRM), or its window
+  # shows the title (inside sway: the last game's window is gone by then).
   run_ready() {
     local i
+    pad_read "$1" || return 1
     if [ "$stack" = sdl2 ]; then
       for i in $(seq 2400); do
         [ "$(lines | grep -c '^PELMORA-READS .*Fake Keyboard')" -ge "$1" ] && return 0
+        kill -0 $qemu_pid 2>/dev/null || return 1
         sleep 0.1
       done
       return 1
@@ -281,20 +304,20 @@ if [ "$table" = table ]; then
     done
     screen_until "$(title_at 480 272)" 240 && hvc_say fullscreen && screen_until "$title_back" 120
   }
-  run_ready 2
+  run_ready 2; need "run 2: the pad reaches the game" 0 $?
   tap select
-  expect "SELECT on the title ends the game, status 0" 0 "$(ended 2 60)"
-  run_ready 3
+  need "SELECT on the title ends the game, status 0" 0 "$(ended 2 60)"
+  run_ready 3; need "run 3: the pad reaches the game" 0 $?
   tap a
-  screen_until "$dealt" 90
+  screen_until "$dealt" 90; need "run 3: A deals" 0 $?
   tap guide
-  expect "GUIDE in a game ends it, status 0" 0 "$(ended 3 60)"
-  run_ready 4
+  need "GUIDE in a game ends it, status 0" 0 "$(ended 3 60)"
+  run_ready 4; need "run 4: the pad reaches the game" 0 $?
   tap a
-  screen_until "$dealt" 90
+  screen_until "$dealt" 90; need "run 4: A deals" 0 $?
   pad_say "select 1"
   pad_say "start 1"
-  expect "SELECT held with START: gptokeyb's kill ends the game, both still held, and the script ends 0" 0 "$(ended 4 30)"
+  need "SELECT held with START: gptokeyb's kill ends the game, both still held, and the script ends 0" 0 "$(ended 4 30)"
   pad_say "start 0" "select 0"
   runs=4
 fi

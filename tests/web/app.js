@@ -22,6 +22,20 @@ const cachesRead = `(async () => { const out = {};
   }
   return out; })()`;
 
+// The first 16 hex digits of the SHA-256 of a buffer, in the page.
+const HASH_OF = `const hashOf = async (bytes) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
+  .slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");`;
+
+// The build's worker in charge of the page's registration, and none on its
+// way: its cache made (an install fills it before the worker waits) and no
+// worker installing or waiting.
+const workerSettled = (build) => `(async () => { const r = await navigator.serviceWorker.getRegistration();
+  return !!r && !!r.active && r.active.state === "activated" && !r.installing && !r.waiting &&
+    (await caches.keys()).some((key) => key.endsWith(" ${build}")); })()`;
+
+// One cache left, the build's.
+const onlyCache = (build) => `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${build}"); })()`;
+
 // A first visit: the title, and the worker keeping the page.
 async function visit(browser, server, how, options = {}) {
   const page = await pageOpen(browser, server.base(), options);
@@ -37,6 +51,45 @@ async function offlineCheck(page, server, how) {
   check(`${how} offline: the title appears`, await page.until(titleShown, 20000));
   await page.key("space");
   check(`${how} offline: Space deals`, await page.until(dealt));
+}
+
+// A page of one build left open while the next build's worker is found
+// (the browser's own check, asked here of the registration) and takes it,
+// as it takes a page still loading: offline then, every file of the open
+// page's own build comes whole, from the cache of that build the new
+// worker keeps for it; the next visit, still offline, plays the new build,
+// and the older cache goes.
+async function takenOpen(browser, site) {
+  const server = await serve(site);
+  const built = workerRead(site);
+  const page = await visit(browser, server, "taken open");
+  const rebuilt = siteRebuild(site);
+  const next = workerRead(rebuilt);
+  server.use(rebuilt);
+  await page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true, () => false)");
+  check("taken open: the new build's worker takes the open page", await page.untilPage(workerSettled(next.build), 60000),
+        JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+  await server.stop();
+  const own = await page.evaluate(`(async () => { ${HASH_OF} const out = {};
+    for (const [name, hash] of Object.entries(${JSON.stringify(built.files)})) {
+      try {
+        const response = await fetch(name + "?h=" + hash);
+        out[name] = response.ok ? await hashOf(await response.arrayBuffer()) : "status " + response.status;
+      } catch (e) { out[name] = "not answered"; }
+    }
+    return out; })()`);
+  check("taken open, offline: the open page's own build's files, each whole", JSON.stringify(own) === JSON.stringify(built.files),
+        JSON.stringify(own));
+  await offlineCheck(page, server, "taken open");
+  check("taken open, the next visit offline: the new build's code", await page.evaluate(`(async () => {
+    const src = [...document.scripts].map((s) => s.src).find((s) => s.includes("pelmora.js"));
+    return src.endsWith("?h=${next.files["pelmora.js"]}"); })()`));
+  check("taken open, the next visit: one cache left, the new build's, whole",
+        (await page.untilPage(onlyCache(next.build), 20000)) &&
+        JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]),
+        JSON.stringify(await page.evaluate(cachesRead)));
+  await page.close();
+  fs.rmSync(rebuilt, { recursive: true, force: true });
 }
 
 async function appTests(browser, site) {
@@ -120,9 +173,12 @@ async function appTests(browser, site) {
   check("app updated: its wasm and data asked for by the new build's hashes",
         loaded.includes("pelmora.wasm?h=" + next.files["pelmora.wasm"]) && loaded.includes("pelmora.data?h=" + next.files["pelmora.data"]),
         loaded);
-  const onlyNew = `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${next.build}"); })()`;
-  check("app updated: the old cache is gone, the new one in use", await page.untilPage(onlyNew, 20000),
+  check("app updated: the new build's worker takes over", await page.untilPage(workerSettled(next.build), 60000),
         JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+  check("app updated, the next visit: the page reloads", await page.reload());
+  check("app updated, the next visit: the title appears", await page.until(titleShown, 20000));
+  check("app updated, the next visit: the old cache is gone, the new one in use",
+        await page.untilPage(onlyCache(next.build), 20000), JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
   check("app updated: the new cache keeps the new build's files whole",
         JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]));
 
@@ -140,6 +196,8 @@ async function appTests(browser, site) {
   await server.stop();
   fs.rmSync(rebuilt, { recursive: true, force: true });
 
+  await takenOpen(browser, site);
+
   // Where there are no service workers, it plays online.
   if (browser.can.noWorkers === true) {
     const plain = await serve(site);
@@ -152,4 +210,4 @@ async function appTests(browser, site) {
   } else skip("no workers: it plays online", browser.can.noWorkers);
 }
 
-module.exports = { appTests, cachesRead, visit, offlineCheck };
+module.exports = { appTests, cachesRead, visit, offlineCheck, workerSettled, onlyCache };

@@ -17,7 +17,7 @@ const { check, skip } = require("./tally");
 const { pageOpen } = require("./page");
 const { siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown } = require("./canvas");
-const { cachesRead, offlineCheck } = require("./app");
+const { cachesRead, offlineCheck, workerSettled, onlyCache } = require("./app");
 
 const ROOT = path.join(__dirname, "..", "..");
 // One time for both builds: the one scripts/web dates this checkout by.
@@ -116,12 +116,13 @@ async function updateCase(browser, site, how, as, noWorkers) {
   }
   check(`${how}: the new page and its game within two reloads`, updated, `${reloads} reloads`);
   if (!noWorkers) {
-    const onlyNew = `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${next.build}"); })()`;
-    check(`${how}: one cache left, the new build's`, await page.untilPage(onlyNew, 20000),
+    check(`${how}: the new build's worker takes over`, await page.untilPage(workerSettled(next.build), 60000),
+          JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+    await offlineCheck(page, server, how);
+    check(`${how}, the next visit: one cache left, the new build's`, await page.untilPage(onlyCache(next.build), 20000),
           JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
     check(`${how}: it keeps the new build's files whole`,
           JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]));
-    await offlineCheck(page, server, how);
   }
   await page.close();
   await server.end();
