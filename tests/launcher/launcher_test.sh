@@ -114,8 +114,8 @@ for c in "0|" "255|no display could be opened" "254|cannot show 480x272 pixels i
   launch STAND_IN_STATUS="$status" "$sh" "$launcher"
   check "game ends $status: the launcher too" test $? -eq "$status"
   if [ -z "$words" ]; then
-    check "game ends 0: nothing said" silent err
-    check "game ends 0: nothing said" silent out
+    check "game ends 0: nothing said on standard error" silent err
+    check "game ends 0: nothing said on standard output" silent out
   else
     check "game ends $status: says \"$words\"" said err "$words"
     check "game ends $status: one line" test "$(wc -l <"$work/err")" -eq 1

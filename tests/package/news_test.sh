@@ -3,7 +3,8 @@
 # changelog and the metadata's releases are made from that entry, and a
 # package built by hand (cpack) would otherwise name the last version's.
 # On a copy of the source, each case below must stop CMake in one line
-# that names the entry it lacks.
+# that names the entry it lacks. Then, on the source itself, both are
+# held against NEWS.md, item for item.
 #   news_test.sh SOURCE VERSION
 set -u
 source=$1
@@ -27,5 +28,27 @@ done <<LIST
 CMakeLists.txt bumped to $version.1|s/^project(pelmora VERSION $version /project(pelmora VERSION $version.1 /|NEWS.md's newest entry is $version, not this version $version.1: add its entry
 NEWS.md without $version's entry|0,/^## $version (/s//## 0.0.1 (/|NEWS.md's newest entry is 0.0.1, not this version $version: add its entry
 LIST
+
+# What is made of the entries, in the source as it is: each item's text
+# as NEWS.md words it, in the metadata's releases (its lines joined by
+# one space) and in the Debian changelog (its lines as they are).
+rm -rf "$work/build"
+cmake -S "$source" -B "$work/build" >"$work/out" 2>"$work/err"
+check "the source as it is: configured" test $? -eq 0
+news_items() { # VERSION|text, an item a line, its lines joined by one space
+  awk '/^## [0-9.]+ \(/ { v = $2; next } v == "" { next }
+       /^- / { if (item != "") print v "|" item; item = substr($0, 3); next }
+       /^  / && item != "" { item = item " " substr($0, 3); next }
+       { if (item != "") print v "|" item; item = "" }
+       END { if (item != "") print v "|" item }' "$source/NEWS.md"
+}
+metainfo_items() {
+  sed -n -e 's/^ *<release version="\([^"]*\)".*/\1/p' -e 's/^ *<li>\(.*\)<\/li>$/|\1/p' "$work/build/dist/"*.metainfo.xml |
+    awk '/^\|/ { print v $0; next } { v = $0 }' | sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g'
+}
+expect "the metadata's releases: every item of NEWS.md, worded as there" "$(news_items)" "$(metainfo_items)"
+expect "the Debian changelog: every item of NEWS.md, its lines as there" \
+  "$(awk '/^## [0-9.]+ \(/ { v = 1; next } v && /^(- |  )/' "$source/NEWS.md" | sed -e 's/^- /  * /' -e 's/^  \([^*]\)/    \1/')" \
+  "$(grep -E '^(  \* |    )' "$work/build/dist/changelog.Debian")"
 
 finish

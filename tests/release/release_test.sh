@@ -81,6 +81,13 @@ zip=$a/pelmora-$version-web.zip
 check "the web page names $version" sh -c "unzip -p '$zip' index.html | grep -q 'Pelmora $version\.</p>'"
 check "the web page's worker names $version" sh -c "unzip -p '$zip' sw.js | grep -qx 'const VERSION = \"$version\";'"
 check "the notes are $version's" test "$(head -n1 "$a/RELEASE-NOTES.md" 2>/dev/null)" = "# Pelmora $version"
+# Between their heading and how to check a download, the notes hold the
+# changes of the version's NEWS.md entry, as written there.
+trimmed() { sed '/./,$!d' | tac | sed '/./,$!d' | tac; }
+entry=$(git -C "$here" show "$commit:NEWS.md" |
+  awk -v v="$version" '/^## / && found { exit } found { print } index($0, "## " v " (") == 1 { found = 1 }' | trimmed)
+body=$(sed '1d;/^## Checking a download$/,$d' "$a/RELEASE-NOTES.md" 2>/dev/null | trimmed)
+expect "the notes' changes are NEWS.md's entry for $version, line for line" "$entry" "$body"
 
 # ---- no release without its changelog -------------------------------------------------
 git clone -q "$here" "$work/unlisted" && git -C "$work/unlisted" checkout -q "$commit"

@@ -23,6 +23,11 @@ if [ "$(git -C "$source" rev-parse --show-toplevel 2>/dev/null)" != "$source" ];
   echo "not a git checkout: the checkout's cases are not run"
 else
   expect "in the checkout: the last commit's time" "$(git -C "$source" log -1 --format=%ct)" "$(stamped "$source")"
+  # A checkout reached through a symbolic link (a home folder on another
+  # disk, a build machine's link to its work) is the same checkout.
+  ln -s "$source" "$work/linked"
+  expect "in the checkout reached through a link: the last commit's time" "$(git -C "$source" log -1 --format=%ct)" \
+    "$(stamped "$work/linked")"
   # The commit as a source tarball has it; uncommitted changes too, when
   # there are some.
   tree=$(git -C "$source" stash create)
