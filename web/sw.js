@@ -112,7 +112,10 @@ async function answer(event, name, asked) {
     try {
       const response = await fetchFresh(name);
       if (response.ok) {
-        if ((await hashOf(response)) !== FILES[name]) event.waitUntil(workerRefresh());
+        // The look for a new worker is not waited for: while this worker
+        // has an event under way, a new one that is ready waits to take
+        // over, and its look may not end before it has.
+        if ((await hashOf(response)) !== FILES[name]) workerRefresh();
         else if (visit) event.waitUntil(cachesPrune());
         return response;
       }

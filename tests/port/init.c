@@ -282,7 +282,8 @@ static int SessionOwns(pid_t pid)
     return 0;
 }
 
-// The arguments gptokeyb was started with, as the game ran.
+// The arguments gptokeyb was started with, as the game ran; its settings
+// for SDL (the pad's mapping among them) are reported as they are read.
 static char g_Gptokeyb[512];
 
 static void GptokeybRead(void)
@@ -293,6 +294,9 @@ static void GptokeybRead(void)
         return;
     const char *args = strchr(cmdline, ' ');
     snprintf(g_Gptokeyb, sizeof g_Gptokeyb, "%s", args ? args + 1 : "");
+    char env[4096];
+    SettingsRead(pid, env, sizeof env);
+    printf("PELMORA-GPTOKEYB-ENV %s\n", env);
 }
 
 // The names of the input devices there are, as "A, B", into NAMES.
@@ -342,16 +346,42 @@ static void InputsOpenRead(pid_t pid, char *names, size_t size)
         closedir(fds);
 }
 
-// Reports the game's working folder and drawing libraries while the
-// launch script SCRIPT runs, then its status.
+static long NowMs(void)
+{
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1000L + now.tv_nsec / 1000000L;
+}
+
+// The game's folder, as the last run's game had it.
+static char g_GameDir[512];
+
+// Reports, while the launch script SCRIPT runs, how long after
+// gptokeyb's keyboard came the game started, the game's working folder
+// and drawing libraries; then the script's status.
 static void ScriptWatch(pid_t script)
 {
     char libs[8192] = "", seen[8192] = "", cwd[512] = "", seenCwd[512] = "", env[4096] = "";
     char reading[1024] = "", seenReading[1024] = "", padReading[1024] = "", seenPad[1024] = "";
     int status = 0;
+    long keyboardAt = -1, gameAt = -1;
     g_Gptokeyb[0] = 0;
+    g_GameDir[0] = 0;
     while (waitpid(script, &status, WNOHANG) == 0) {
+        if (keyboardAt < 0) {
+            char inputs[1024];
+            InputsRead(inputs, sizeof inputs);
+            if (strstr(inputs, "Fake Keyboard"))
+                keyboardAt = NowMs();
+        }
         const pid_t game = ProcessFind("pelmora");
+        if (game && gameAt < 0) {
+            gameAt = NowMs();
+            if (keyboardAt >= 0)
+                printf("PELMORA-KEYBOARD-WAITED %ld\n", gameAt - keyboardAt);
+            else
+                printf("PELMORA-KEYBOARD-WAITED (the game started without it)\n");
+        }
         if (game && !g_Gptokeyb[0])
             GptokeybRead();
         // The input devices gptokeyb reads: it takes the pad's presses
@@ -373,6 +403,7 @@ static void ScriptWatch(pid_t script)
             if (cwd[0] && strcmp(cwd, seenCwd) != 0) {
                 printf("PELMORA-CWD %s\n", cwd);
                 strcpy(seenCwd, cwd);
+                strcpy(g_GameDir, cwd);
                 SettingsRead(game, env, sizeof env);
                 printf("PELMORA-ENV %s\n", env);
                 char inputs[1024];
@@ -436,6 +467,18 @@ static void LeftReport(void)
     printf("PELMORA-GET-CONTROLS %s\n", line[0] ? line : "(not called)");
     LineRead("/tmp/fullscreen.said", line, sizeof line);
     printf("PELMORA-FULLSCREEN %s\n", line[0] ? line : "(not asked)");
+    LineRead("/tmp/pm_platform_helper.args", line, sizeof line);
+    printf("PELMORA-PLATFORM-HELPER %s\n", line[0] ? line : "(not asked)");
+    // The run's log, as a player sends it when the port fails.
+    char path[600];
+    snprintf(path, sizeof path, "%s/log.txt", g_GameDir);
+    FILE *log = g_GameDir[0] ? fopen(path, "r") : NULL;
+    while (log && fgets(line, sizeof line, log)) {
+        line[strcspn(line, "\n")] = 0;
+        printf("PELMORA-LOG %s\n", line);
+    }
+    if (log)
+        fclose(log);
     char names[2048];
     for (int i = 0; i < 50; i++) {
         while (waitpid(-1, NULL, WNOHANG) > 0)
@@ -625,6 +668,11 @@ int main(void)
             // report): none of it is taken for this run's.
             while (waitpid(-1, NULL, WNOHANG) > 0)
                 continue;
+            // What the stand-ins say of a run is this run's alone.
+            static const char *const said[] = {"/tmp/sudo.said", "/tmp/get_controls.said", "/tmp/fullscreen.said",
+                                               "/tmp/pm_platform_helper.args"};
+            for (size_t i = 0; i < sizeof said / sizeof said[0]; i++)
+                unlink(said[i]);
             printf("PELMORA-START\n");
             fflush(stdout);
             ScriptWatch(ScriptStart("./Pelmora.sh", 0));

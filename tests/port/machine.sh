@@ -27,6 +27,8 @@
 #                  a plain framebuffer, bochs-display: QEMU's virtio-gpu
 #                  shows nothing that SDL3 draws)
 #   session sway   the ports run inside sway (init.c starts it)
+# A firmware's own gptokeyb (a file of its folder) stands in front of
+# PortMaster's, which is then in the control folder's real/.
 here=$(dirname "${BASH_SOURCE[0]}")
 extra=$work/extra
 . "$here/../emulated/machine.sh"
@@ -77,7 +79,11 @@ machine_root() {
   # The firmware's files: each in the root where a file line says, the
   # rest in its PortMaster folder.
   cp "$here"/PortMaster/* "$extra$control/"
-  cp "${PELMORA_PORT_GPTOKEYB:?names gptokeyb}" "$extra$control/gptokeyb"
+  # PortMaster's gptokeyb; in real/ where the firmware has a gptokeyb of
+  # its own, which starts it.
+  mkdir -p "$extra$control/real"
+  cp "${PELMORA_PORT_GPTOKEYB:?names gptokeyb}" \
+    "$extra$control/$([ -f "$here/firmwares/$firmware/gptokeyb" ] && echo real/)gptokeyb"
   for file in "$here/firmwares/$firmware"/*; do
     [ "${file##*/}" = firmware.conf ] && continue
     dest=$(firmware_conf file | awk -v f="${file##*/}" '$1 == f { print $2 }')
@@ -122,4 +128,20 @@ machine_boot() {
 # Says the line $1 on the second serial line.
 hvc_say() { echo "$1" | timeout 10 socat -t 2 - "UNIX-CONNECT:$work/hvc.sock" >/dev/null 2>&1; }
 # Tells the pad (tests/port/pad.c) its lines: "NAME 1", "NAME 0", "lx V".
-pad_say() { printf '%s\n' "$@" | timeout 10 socat -t 1 - "UNIX-CONNECT:$work/pad.sock" >/dev/null 2>&1; }
+# Each is answered once the pad has sent it: the connection is held until
+# then (QEMU closes its end as soon as ours closes, and drops what the
+# guest has not read yet), 20 s at most, and one not answered is said.
+pad_say() {
+  timeout 25 python3 -c 'import socket, sys
+pad = socket.socket(socket.AF_UNIX)
+pad.settimeout(20)
+pad.connect(sys.argv[1])
+pad.sendall("".join(line + "\n" for line in sys.argv[2:]).encode())
+said = b""
+while said.count(b"\n") < len(sys.argv) - 2:
+    more = pad.recv(64)
+    if not more:
+        break
+    said += more
+sys.exit(said.count(b"\n") < len(sys.argv) - 2)' "$work/pad.sock" "$@" 2>/dev/null || echo "(the pad did not answer: $*)"
+}

@@ -8,7 +8,8 @@
  *   NAME 1 | NAME 0    a button pressed or released (a b x y l1 r1 select
  *                      start guide up down left right)
  *   lx VALUE | ly VALUE the left stick's axis, -32767 to 32767
- * The firmware's gamecontrollerdb.txt (tests/port/PortMaster/) holds its
+ * and answers each line, once the pad has sent it, with "ok". The
+ * firmware's gamecontrollerdb.txt (tests/port/PortMaster/) holds its
  * mapping, by its GUID. */
 #define _GNU_SOURCE
 #include <dirent.h>
@@ -82,7 +83,7 @@ static int PortOpen(void)
             continue;
         if (fgets(name, sizeof name, file) && strcmp(name, "pelmora.pad\n") == 0) {
             snprintf(path, sizeof path, "/dev/%s", entry->d_name);
-            fd = open(path, O_RDONLY | O_CLOEXEC);
+            fd = open(path, O_RDWR | O_NONBLOCK | O_CLOEXEC);
         }
         fclose(file);
     }
@@ -121,8 +122,9 @@ pid_t PadStart(void)
         printf("PELMORA-PAD %s\n", PAD_NAME);
         return pid;
     }
-    // Each line as it comes; a port with no one at the other end reads 0
-    // bytes, and is read again.
+    // Each line as it comes, answered once sent; a port with no one at the
+    // other end reads nothing, and is read again (a port takes no answer
+    // then: it is written without waiting).
     char line[64];
     size_t used = 0;
     for (;;) {
@@ -137,6 +139,8 @@ pid_t PadStart(void)
         while ((end = strchr(line, '\n'))) {
             *end = 0;
             PadApply(pad, line);
+            if (write(port, "ok\n", 3) != 3)
+                printf("PELMORA-PAD-UNANSWERED %s\n", line);
             used -= (size_t)(end + 1 - line);
             memmove(line, end + 1, used + 1);
         }

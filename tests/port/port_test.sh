@@ -186,5 +186,31 @@ back esc
 guide pause
 TABLE
 expect "every button is mapped once" "" "$(awk '{ print $1 }' <<<"$mapping" | sort | uniq -d)"
+# The catalogue's instructions name each button the mapping gives a key,
+# by the name a player knows it by, and no button it leaves out.
+inst=$(field .attr.inst)
+while read -r name buttons; do
+  given=no
+  for button in $buttons; do [ -n "$(awk -v b="$button" '$1 == b' <<<"$mapping")" ] && given=yes; done
+  said=$(grep -qwF -- "$name" <<<"$inst" && echo yes || echo no)
+  expect "port.json: attr.inst $([ $given = yes ] && echo names || echo "leaves out") $name" "$given" "$said"
+done <<'TABLE'
+D-pad up down left right
+left stick left_analog_up left_analog_down left_analog_left left_analog_right
+right stick right_analog_up right_analog_down right_analog_left right_analog_right
+A a
+B b
+X x
+Y y
+L1 l1
+L2 l2
+L3 l3
+R1 r1
+R2 r2
+R3 r3
+START start
+SELECT back
+MENU guide
+TABLE
 
 finish

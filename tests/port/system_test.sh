@@ -132,8 +132,6 @@ expect "the game loads no GLX" 0 "$(mapped '/libGLX')"
 
 # ---- played on the pad, through PortMaster's gptokeyb --------------------------
 expect "the handheld's pad is there" yes "$(lines | grep -q '^PELMORA-PAD ' && echo yes)"
-expect "gptokeyb's keyboard was there when the game started" yes \
-  "$(case ", $(reported PELMORA-INPUTS 10), " in *", Fake Keyboard, "*) echo yes ;; *) echo no ;; esac)"
 # A button pressed and let go; the stick pushed to one side and let go.
 tap() { local b; for b in "$@"; do pad_say "$b 1" "$b 0"; done; }
 push() { pad_say "$1 $2" "$1 0"; }
@@ -165,6 +163,26 @@ pad_read() {
   done
   return 1
 }
+# What the Nth run started with: gptokeyb's keyboard there, the game not
+# kept waiting once it was, and the pad's mapping given to gptokeyb.
+pad_line=$(grep -F ',Pelmora Handheld Joypad,' "$here/PortMaster/gamecontrollerdb.txt")
+run_begun() {
+  local waited
+  checking="$firmware $panel, run $1"
+  expect "gptokeyb's keyboard was there when the game started" yes \
+    "$(case ", $(run_reported PELMORA-INPUTS "$1"), " in *", Fake Keyboard, "*) echo yes ;; *) echo no ;; esac)"
+  # The script looks for the keyboard ten times a second, and the init
+  # as often: a game started seconds after the keyboard came is one the
+  # script kept waiting for nothing.
+  waited=$(run_reported PELMORA-KEYBOARD-WAITED "$1")
+  expect "the game started at most 2 s after gptokeyb's keyboard came" "at most 2000 ms" \
+    "$(if [[ ! $waited =~ ^[0-9]+$ ]]; then echo "${waited:-no report}"; elif [ "$waited" -le 2000 ]; then
+         echo "at most 2000 ms"; else echo "$waited ms"; fi)"
+  expect "gptokeyb was given the pad's line of the controller database (SDL_GAMECONTROLLERCONFIG)" yes \
+    "$(run_reported PELMORA-GPTOKEYB-ENV "$1" | grep -qF "SDL_GAMECONTROLLERCONFIG=$pad_line" && echo yes)"
+  checking="$firmware $panel"
+}
+run_begun 1
 pad_read 1; need "run 1: gptokeyb reads the pad" 0 $?
 tap a
 screen_steady "$dealt" 90 || { echo "what the screen showed:"; cat "$work/read"; }
@@ -285,24 +303,30 @@ need "$([ "$table" = table ] && echo START || echo SELECT) on the title ends the
 runs=1
 if [ "$table" = table ]; then
   # The Nth run takes what the pad says once its gptokeyb reads the pad
-  # and its game reads gptokeyb's keyboard (on KMS/DRM), or its window
-  # shows the title (inside sway: the last game's window is gone by then).
+  # and its game reads gptokeyb's keyboard and has drawn (on KMS/DRM, its
+  # renderer made: GLES loaded; a key sent before sdl12-compat has its
+  # window reaches no game, and the last game's picture may still be on
+  # the panel), or once its window shows the title (inside sway: the last
+  # game's window is gone by then).
   run_ready() {
-    local i
-    pad_read "$1" || return 1
+    local i ready=no
     if [ "$stack" = sdl2 ]; then
       for i in $(seq 2400); do
-        [ "$(lines | grep -c '^PELMORA-READS .*Fake Keyboard')" -ge "$1" ] && return 0
-        kill -0 $qemu_pid 2>/dev/null || return 1
+        lines | awk -v n="$1" '/^PELMORA-STATUS / { s++ } s == n - 1 && /^PELMORA-READS .*Fake Keyboard/ { k = 1 }
+          s == n - 1 && /^PELMORA-LIBS .*\/libGLESv2/ { g = 1 } END { exit !(k && g) }' && ready=yes && break
+        kill -0 $qemu_pid 2>/dev/null || break
         sleep 0.1
       done
-      return 1
+    else
+      for i in $(seq 2400); do
+        [ "$(lines | grep -c '^PELMORA-ENV ')" -ge "$1" ] && break
+        sleep 0.1
+      done
+      screen_until "$(title_at 480 272)" 240 && hvc_say fullscreen && screen_until "$title_back" 120 && ready=yes
     fi
-    for i in $(seq 2400); do
-      [ "$(lines | grep -c '^PELMORA-ENV ')" -ge "$1" ] && break
-      sleep 0.1
-    done
-    screen_until "$(title_at 480 272)" 240 && hvc_say fullscreen && screen_until "$title_back" 120
+    [ $ready = yes ] || return 1
+    run_begun "$1"
+    pad_read "$1"
   }
   run_ready 2; need "run 2: the pad reaches the game" 0 $?
   tap select
@@ -326,6 +350,10 @@ for run in $(seq $runs); do
   expect "the launch script asked for the pad's set-up (get_controls)" called "$(run_reported PELMORA-GET-CONTROLS "$run")"
   expect "gptokeyb ran beside the game with the port's mapping" "-1 pelmora -c ./pelmora.gptk" \
     "$(run_reported PELMORA-GPTOKEYB "$run")"
+  expect "the platform's helper was asked for the game (pm_platform_helper)" "$gamedir/pelmora" \
+    "$(run_reported PELMORA-PLATFORM-HELPER "$run")"
+  expect "log.txt holds what the run wrote on standard error" "$gamedir/pelmora" \
+    "$(run_reported "PELMORA-LOG pm_platform_helper:" "$run")"
   expect "nothing is left running (pm_finish ended gptokeyb)" none "$(run_reported PELMORA-LEFT "$run")"
 done
 checking="$firmware $panel"

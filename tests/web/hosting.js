@@ -1,7 +1,8 @@
 // The site as hosts serve it and visitors come back to it: served from a
 // folder, the zip that the README says to upload, the host answering an
 // error for the page, an upload half done while a visitor's worker
-// installs, and no request of a visit failing.
+// installs, another build's page beside the worker, and no request of a
+// visit failing.
 "use strict";
 const { execFileSync } = require("child_process");
 const fs = require("fs");
@@ -120,6 +121,30 @@ async function uploadTests(browser, site) {
   fs.rmSync(rebuilt, { recursive: true, force: true });
 }
 
+// Another build's page and code on the server, beside this build's
+// worker (uploaded first, or a rollback half done): the page plays that
+// build, fetched for it, and the worker's cache keeps none of it under
+// its own build's names; offline after, the kept build still plays.
+async function otherPageTests(browser, site) {
+  const server = await serve(site), how = "another build's page beside the worker";
+  const page = await visit(browser, server, how);
+  const built = workerRead(site);
+  await keptWhole(page, built, how);
+  const other = siteRebuild(site), next = workerRead(other);
+  server.mix(["index.html", "pelmora.js"], other);
+  check(`${how}: the page reloads`, await page.reload());
+  check(`${how}: the other build's page plays`, (await page.until(titleShown, 20000)) && await page.evaluate(
+    `[...document.scripts].some((s) => s.src.endsWith("pelmora.js?h=${next.files["pelmora.js"]}"))`));
+  const whole = await cachesWhole(page, [built]);
+  check(`${how}: the cache keeps no file of the other build`, whole === "", whole);
+  server.mix();
+  await offlineCheck(page, server, how);
+  check(`${how}: offline, the kept build plays`, await page.evaluate(`[...document.scripts].some((s) =>
+    s.src.endsWith("pelmora.js?h=${built.files["pelmora.js"]}"))`));
+  await page.close();
+  fs.rmSync(other, { recursive: true, force: true });
+}
+
 async function requestsTests(browser, site) {
   const server = await serve(site), how = "a visit's requests";
   const page = await visit(browser, server, how, { watchRequests: true });
@@ -135,7 +160,7 @@ async function requestsTests(browser, site) {
 }
 
 async function hostingTests(browser, site) {
-  for (const tests of [folderTests, zipTests, hostErrorTests, uploadTests, requestsTests]) {
+  for (const tests of [folderTests, zipTests, hostErrorTests, uploadTests, otherPageTests, requestsTests]) {
     await group(`hosting, ${tests.name}`, () => tests(browser, site));
   }
 }

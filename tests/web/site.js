@@ -56,11 +56,11 @@ function serve(site, { prefix = "/" } = {}) {
     damaged.fill(0, Number(at[1]), Number(at[1]) + 16);
     broken = files["pelmora.wasm"].subarray(0, files["pelmora.wasm"].length >> 1);
   };
-  // One file served from another build's folder, as while an upload is
-  // half done; mix() with no name ends it.
-  server.mix = (name, dir) => {
+  // Files (a name, or a list of them) served from another build's folder,
+  // as while an upload is half done; mix() with no name ends it.
+  server.mix = (names, dir) => {
     for (const key of Object.keys(mixed)) delete mixed[key];
-    if (name) mixed[name] = fs.readFileSync(path.join(dir, name));
+    for (const name of [].concat(names || [])) mixed[name] = fs.readFileSync(path.join(dir, name));
   };
   // The page itself answered with that status (503, 404), or 200 again.
   server.pageAnswer = (status) => { pageStatus = status; };
