@@ -4,7 +4,7 @@
 "use strict";
 const fs = require("fs");
 const zlib = require("zlib");
-const { check, skip } = require("./tally");
+const { check, need, skip } = require("./tally");
 const { pageOpen } = require("./page");
 const path = require("path");
 const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
@@ -39,16 +39,16 @@ const onlyCache = (build) => `(async () => { const c = await caches.keys(); retu
 // A first visit: the title, and the worker keeping the page.
 async function visit(browser, server, how, options = {}) {
   const page = await pageOpen(browser, server.base(), options);
-  check(`${how}: the title appears`, await page.until(titleShown, 20000));
-  check(`${how}: the worker keeps the page`, await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
+  need(`${how}: the title appears`, await page.until(titleShown, 20000));
+  need(`${how}: the worker keeps the page`, await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
   return page;
 }
 
 // Offline: the server gone, the page reloaded, and a game dealt.
 async function offlineCheck(page, server, how) {
   await server.stop();
-  check(`${how} offline: the page reloads`, await page.reload());
-  check(`${how} offline: the title appears`, await page.until(titleShown, 20000));
+  need(`${how} offline: the page reloads`, await page.reload());
+  need(`${how} offline: the title appears`, await page.until(titleShown, 20000));
   await page.key("space");
   check(`${how} offline: Space deals`, await page.until(dealt));
 }

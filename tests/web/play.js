@@ -4,7 +4,7 @@
 // gamepad, the canvas fitted to windows, the page while the game loads,
 // and what it says when the game cannot start or stops.
 "use strict";
-const { check, skip } = require("./tally");
+const { check, need, skip } = require("./tally");
 const { KEYS, pageOpen } = require("./page");
 const { titleShown, boardRead, ballCount, queueRead, cursorFind, cursorAt, dealt, reachableFind, cursorKeys } = require("./canvas");
 
@@ -144,7 +144,7 @@ async function playTests(browser, server) {
   // the end, and Space on "Play again".
   {
     const page = await pageOpen(browser, base, { width: 800, height: 420 });
-    check("the title appears", await page.until(titleShown, 20000));
+    need("the title appears", await page.until(titleShown, 20000));
     check("the canvas is the game's 480x272, shown 1:1 in 800x420",
           await page.evaluate(shownSize) === "480x272 shown 480x272");
     await keysCheck(page, "in play", KEY_TABLE);
@@ -178,7 +178,7 @@ async function playTests(browser, server) {
   // canvas fitted to windows of many sizes.
   {
     const page = await pageOpen(browser, base);
-    check("the title appears at 1280x720", await page.until(titleShown, 20000));
+    need("the title appears at 1280x720", await page.until(titleShown, 20000));
     await page.key("Return");
     check("Return on the title shows the end", await page.untilPage(endShown));
     await endCheck(page, "Return");
@@ -196,7 +196,7 @@ async function playTests(browser, server) {
       continue;
     }
     const page = await pageOpen(browser, base, { width, height, touch: true });
-    check(`${how}: the title appears`, await page.until(titleShown, 20000));
+    need(`${how}: the title appears`, await page.until(titleShown, 20000));
     const shown = await page.evaluate('[...document.querySelectorAll("[data-button]")].map((b) => b.offsetParent !== null && b.getAttribute("data-button")).join(" ")');
     check(`${how}: all nine buttons show`, shown.split(" ").sort().join(" ") === "a b down left right select start up x", shown);
     await buttonsCheck(page, how, (button) => page.tap(button));
@@ -214,7 +214,7 @@ async function playTests(browser, server) {
   // its left stick each work twice; a held button is one press.
   {
     const page = await pageOpen(browser, base, { gamepad: true });
-    check("gamepad: the title appears", await page.until(titleShown, 20000));
+    need("gamepad: the title appears", await page.until(titleShown, 20000));
     await page.key("space");
     check("gamepad: Space deals before it is plugged in", await page.until(dealt));
     await page.evaluate("padConnect()");

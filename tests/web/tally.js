@@ -12,6 +12,16 @@ function check(name, ok, detail = "") {
   return ok;
 }
 
+// A check the rest of its group stands on (the title shown, the worker
+// keeping the page): when it fails, the group ends there, rather than
+// wait out every later bound on a page that cannot get there.
+function need(name, ok, detail = "") {
+  if (check(name, ok, detail)) return true;
+  const e = new Error(`the rest of the group depends on "${name}"`);
+  e.needed = true;
+  throw e;
+}
+
 function skip(name, reason) {
   tally.skipped++;
   console.log(`SKIP: ${tally.prefix}${name}: ${reason}`);
@@ -23,6 +33,10 @@ async function group(name, run) {
   try {
     await run();
   } catch (e) {
+    if (e.needed) {
+      console.log(`(${tally.prefix}${name}: ${e.message}; it ends here)`);
+      return;
+    }
     tally.failed++;
     console.log(`FAIL: ${tally.prefix}${name}: ${e.stack}`);
   }
@@ -30,4 +44,4 @@ async function group(name, run) {
 
 const summary = () => `${tally.passed} passed, ${tally.failed} failed, ${tally.skipped} skipped`;
 
-module.exports = { tally, check, skip, group, summary };
+module.exports = { tally, check, need, skip, group, summary };

@@ -13,7 +13,7 @@ const { execFileSync, spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { check, skip } = require("./tally");
+const { check, need, skip } = require("./tally");
 const { pageOpen } = require("./page");
 const { siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown } = require("./canvas");
@@ -98,9 +98,9 @@ async function updateCase(browser, site, how, as, noWorkers) {
   const put = (dir) => (as === "zip" ? server.unzip(path.join(dir, "pelmora-web.zip")) : server.put(dir));
   put(first);
   const page = await pageOpen(browser, server.base(), { noWorkers });
-  check(`${how}: the title appears`, await page.until(titleShown, 20000));
+  need(`${how}: the title appears`, await page.until(titleShown, 20000));
   if (!noWorkers) {
-    check(`${how}: the worker keeps the page`,
+    need(`${how}: the worker keeps the page`,
           await page.untilPage("navigator.serviceWorker.controller !== null", 20000));
   }
   await secondPast(first);
