@@ -37,7 +37,8 @@ const fetchFresh = (name) => fetch(name, { cache: "reload" });
 // first, then the browser is asked to check again.
 async function workerRefresh() {
   try {
-    await fetchFresh("sw.js");
+    // Read whole, so that the browser keeps all of it.
+    await (await fetchFresh("sw.js")).arrayBuffer();
     await registration.update();
   } catch (e) { /* offline, or a check already under way */ }
 }

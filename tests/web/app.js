@@ -33,6 +33,13 @@ const workerSettled = (build) => `(async () => { const r = await navigator.servi
   return !!r && !!r.active && r.active.state === "activated" && !r.installing && !r.waiting &&
     (await caches.keys()).some((key) => key.endsWith(" ${build}")); })()`;
 
+// What a wait for the worker saw: the registration's workers' states, the
+// page's controller, and the caches.
+const workerStates = `(async () => { const r = await navigator.serviceWorker.getRegistration();
+  const state = (w) => (w ? w.state : null);
+  return JSON.stringify({ installing: r && state(r.installing), waiting: r && state(r.waiting), active: r && state(r.active),
+    controlled: !!navigator.serviceWorker.controller, caches: await caches.keys() }); })()`;
+
 // One cache left, the build's.
 const onlyCache = (build) => `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${build}"); })()`;
 
@@ -68,7 +75,7 @@ async function takenOpen(browser, site) {
   server.use(rebuilt);
   await page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true, () => false)");
   check("taken open: the new build's worker takes the open page", await page.untilPage(workerSettled(next.build), 60000),
-        JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+        await page.evaluate(workerStates));
   await server.stop();
   const own = await page.evaluate(`(async () => { ${HASH_OF} const out = {};
     for (const [name, hash] of Object.entries(${JSON.stringify(built.files)})) {
@@ -174,7 +181,7 @@ async function appTests(browser, site) {
         loaded.includes("pelmora.wasm?h=" + next.files["pelmora.wasm"]) && loaded.includes("pelmora.data?h=" + next.files["pelmora.data"]),
         loaded);
   check("app updated: the new build's worker takes over", await page.untilPage(workerSettled(next.build), 60000),
-        JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+        await page.evaluate(workerStates));
   check("app updated, the next visit: the page reloads", await page.reload());
   check("app updated, the next visit: the title appears", await page.until(titleShown, 20000));
   check("app updated, the next visit: the old cache is gone, the new one in use",
@@ -210,4 +217,4 @@ async function appTests(browser, site) {
   } else skip("no workers: it plays online", browser.can.noWorkers);
 }
 
-module.exports = { appTests, cachesRead, visit, offlineCheck, workerSettled, onlyCache };
+module.exports = { appTests, cachesRead, visit, offlineCheck, workerSettled, workerStates, onlyCache };
