@@ -357,14 +357,14 @@ static long NowMs(void)
 static char g_GameDir[512];
 
 // Reports, while the launch script SCRIPT runs, how long after
-// gptokeyb's keyboard came the game started, the game's working folder
-// and drawing libraries; then the script's status.
+// gptokeyb's keyboard came the script went on to start the game, the
+// game's working folder and drawing libraries; then the script's status.
 static void ScriptWatch(pid_t script)
 {
     char libs[8192] = "", seen[8192] = "", cwd[512] = "", seenCwd[512] = "", env[4096] = "";
     char reading[1024] = "", seenReading[1024] = "", padReading[1024] = "", seenPad[1024] = "";
     int status = 0;
-    long keyboardAt = -1, gameAt = -1;
+    long keyboardAt = -1, goneOnAt = -1, gameAt = -1;
     g_Gptokeyb[0] = 0;
     g_GameDir[0] = 0;
     while (waitpid(script, &status, WNOHANG) == 0) {
@@ -374,11 +374,16 @@ static void ScriptWatch(pid_t script)
             if (strstr(inputs, "Fake Keyboard"))
                 keyboardAt = NowMs();
         }
+        // The script's next step once the keyboard is there: it asks the
+        // platform's helper for the game (whose own work, inside sway, takes
+        // a while), then starts the game.
+        if (goneOnAt < 0 && access("/tmp/pm_platform_helper.args", F_OK) == 0)
+            goneOnAt = NowMs();
         const pid_t game = ProcessFind("pelmora");
         if (game && gameAt < 0) {
             gameAt = NowMs();
             if (keyboardAt >= 0)
-                printf("PELMORA-KEYBOARD-WAITED %ld\n", gameAt - keyboardAt);
+                printf("PELMORA-KEYBOARD-WAITED %ld\n", (goneOnAt >= 0 ? goneOnAt : gameAt) - keyboardAt);
             else
                 printf("PELMORA-KEYBOARD-WAITED (the game started without it)\n");
         }

@@ -172,10 +172,11 @@ run_begun() {
   expect "gptokeyb's keyboard was there when the game started" yes \
     "$(case ", $(run_reported PELMORA-INPUTS "$1"), " in *", Fake Keyboard, "*) echo yes ;; *) echo no ;; esac)"
   # The script looks for the keyboard ten times a second, and the init
-  # as often: a game started seconds after the keyboard came is one the
-  # script kept waiting for nothing.
+  # as often: a script that went on seconds after the keyboard came (to
+  # the platform's helper, then the game) kept the player waiting for
+  # nothing.
   waited=$(run_reported PELMORA-KEYBOARD-WAITED "$1")
-  expect "the game started at most 2 s after gptokeyb's keyboard came" "at most 2000 ms" \
+  expect "the script went on to the game at most 2 s after gptokeyb's keyboard came" "at most 2000 ms" \
     "$(if [[ ! $waited =~ ^[0-9]+$ ]]; then echo "${waited:-no report}"; elif [ "$waited" -le 2000 ]; then
          echo "at most 2000 ms"; else echo "$waited ms"; fi)"
   expect "gptokeyb was given the pad's line of the controller database (SDL_GAMECONTROLLERCONFIG)" yes \
