@@ -108,6 +108,19 @@ static void PadApply(int fd, const char *line)
     PadEmit(fd, EV_SYN, SYN_REPORT, 0);
 }
 
+// The answer to a line sent. The port takes it once the machine knows the
+// test's end is open, which it may learn a moment after the line came:
+// two seconds at most.
+static void PadAnswer(int port, const char *line)
+{
+    for (int i = 0; i < 200; i++) {
+        if (write(port, "ok\n", 3) == 3)
+            return;
+        usleep(10000);
+    }
+    printf("PELMORA-PAD-UNANSWERED %s\n", line);
+}
+
 pid_t PadStart(void)
 {
     const int pad = PadCreate();
@@ -123,8 +136,7 @@ pid_t PadStart(void)
         return pid;
     }
     // Each line as it comes, answered once sent; a port with no one at the
-    // other end reads nothing, and is read again (a port takes no answer
-    // then: it is written without waiting).
+    // other end reads nothing, and is read again.
     char line[64];
     size_t used = 0;
     for (;;) {
@@ -139,8 +151,7 @@ pid_t PadStart(void)
         while ((end = strchr(line, '\n'))) {
             *end = 0;
             PadApply(pad, line);
-            if (write(port, "ok\n", 3) != 3)
-                printf("PELMORA-PAD-UNANSWERED %s\n", line);
+            PadAnswer(port, line);
             used -= (size_t)(end + 1 - line);
             memmove(line, end + 1, used + 1);
         }
