@@ -55,7 +55,8 @@ async function fetchWanted(name, wanted) {
 
 // A new build's files, all of them as the build made them, or none: an
 // install that meets another build's file (an upload half done) keeps
-// nothing, fails, and is tried again on the next visit.
+// nothing, fails, and is tried again on the next visit. Kept whole, the
+// new build waits for a page to hand it over (below).
 self.addEventListener("install", (event) => event.waitUntil((async () => {
   const fetched = [];
   for (const [name, wanted] of Object.entries(FILES)) {
@@ -65,8 +66,14 @@ self.addEventListener("install", (event) => event.waitUntil((async () => {
   }
   const cache = await caches.open(CACHE);
   for (const [name, response] of fetched) await cache.put(name, response);
-  await self.skipWaiting();
 })()));
+
+// A page that has loaded its game hands the pages over to the new build's
+// worker: never while a page still loads its files, whose answers the
+// worker that took them must finish.
+self.addEventListener("message", (event) => {
+  if (event.data === "take over") self.skipWaiting();
+});
 
 // In use: it takes every open page of this scope, those of older builds
 // among them, which may still be loading their own files.
