@@ -76,7 +76,7 @@ self.addEventListener("message", (event) => {
 });
 
 // In use: it takes every open page of this scope, those of older builds
-// among them, which may still be loading their own files.
+// among them (in another tab, one may still be loading its own files).
 self.addEventListener("activate", (event) => event.waitUntil(self.clients.claim()));
 
 self.addEventListener("fetch", (event) => {
@@ -120,10 +120,8 @@ async function answer(event, name, asked) {
     try {
       const response = await fetchFresh(name);
       if (response.ok) {
-        // The look for a new worker is not waited for: while this worker
-        // has an event under way, a new one that is ready waits to take
-        // over, and its look may not end before it has.
-        if ((await hashOf(response)) !== FILES[name]) workerRefresh();
+        // The page comes at once; the look for a new worker goes on after.
+        if ((await hashOf(response)) !== FILES[name]) event.waitUntil(workerRefresh());
         else if (visit) event.waitUntil(cachesPrune());
         return response;
       }
