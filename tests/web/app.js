@@ -40,6 +40,17 @@ const workerStates = `(async () => { const r = await navigator.serviceWorker.get
   return JSON.stringify({ installing: r && state(r.installing), waiting: r && state(r.waiting), active: r && state(r.active),
     controlled: !!navigator.serviceWorker.controller, caches: await caches.keys() }); })()`;
 
+// Waits for the build's worker to take over from the page's handing over;
+// a wait that runs out says what it saw, and whether a second handing
+// over, asked by the test, then did it.
+async function takesOver(page, build, what) {
+  if (await page.untilPage(workerSettled(build), 60000)) return check(what, true);
+  const seen = await page.evaluate(workerStates);
+  await page.evaluate(`navigator.serviceWorker.getRegistration().then((r) => { if (r && r.waiting) r.waiting.postMessage("take over"); })`);
+  const again = await page.untilPage(workerSettled(build), 10000);
+  return check(what, false, `${seen}; handed over again by the test: ${again ? "it took over" : await page.evaluate(workerStates)}`);
+}
+
 // One cache left, the build's.
 const onlyCache = (build) => `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${build}"); })()`;
 
@@ -74,8 +85,7 @@ async function takenOpen(browser, site) {
   const next = workerRead(rebuilt);
   server.use(rebuilt);
   await page.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true, () => false)");
-  check("taken open: the new build's worker takes the open page", await page.untilPage(workerSettled(next.build), 60000),
-        await page.evaluate(workerStates));
+  await takesOver(page, next.build, "taken open: the new build's worker takes the open page");
   await server.stop();
   const own = await page.evaluate(`(async () => { ${HASH_OF} const out = {};
     for (const [name, hash] of Object.entries(${JSON.stringify(built.files)})) {
@@ -180,8 +190,7 @@ async function appTests(browser, site) {
   check("app updated: its wasm and data asked for by the new build's hashes",
         loaded.includes("pelmora.wasm?h=" + next.files["pelmora.wasm"]) && loaded.includes("pelmora.data?h=" + next.files["pelmora.data"]),
         loaded);
-  check("app updated: the new build's worker takes over", await page.untilPage(workerSettled(next.build), 60000),
-        await page.evaluate(workerStates));
+  await takesOver(page, next.build, "app updated: the new build's worker takes over");
   check("app updated, the next visit: the page reloads", await page.reload());
   check("app updated, the next visit: the title appears", await page.until(titleShown, 20000));
   check("app updated, the next visit: the old cache is gone, the new one in use",
@@ -217,4 +226,4 @@ async function appTests(browser, site) {
   } else skip("no workers: it plays online", browser.can.noWorkers);
 }
 
-module.exports = { appTests, cachesRead, visit, offlineCheck, workerSettled, workerStates, onlyCache };
+module.exports = { appTests, cachesRead, visit, offlineCheck, takesOver, onlyCache };

@@ -17,7 +17,7 @@ const { check, need, skip } = require("./tally");
 const { pageOpen } = require("./page");
 const { siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown } = require("./canvas");
-const { cachesRead, offlineCheck, workerSettled, workerStates, onlyCache } = require("./app");
+const { cachesRead, offlineCheck, takesOver, onlyCache } = require("./app");
 
 const ROOT = path.join(__dirname, "..", "..");
 // One time for both builds: the one scripts/web dates this checkout by.
@@ -116,8 +116,7 @@ async function updateCase(browser, site, how, as, noWorkers) {
   }
   check(`${how}: the new page and its game within two reloads`, updated, `${reloads} reloads`);
   if (!noWorkers) {
-    check(`${how}: the new build's worker takes over`, await page.untilPage(workerSettled(next.build), 60000),
-          await page.evaluate(workerStates));
+    await takesOver(page, next.build, `${how}: the new build's worker takes over`);
     await offlineCheck(page, server, how);
     check(`${how}, the next visit: one cache left, the new build's`, await page.untilPage(onlyCache(next.build), 20000),
           JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
