@@ -120,8 +120,11 @@ async function answer(event, name, asked) {
     try {
       const response = await fetchFresh(name);
       if (response.ok) {
-        // The page comes at once; the look for a new worker goes on after.
-        if ((await hashOf(response)) !== FILES[name]) event.waitUntil(workerRefresh());
+        // The page comes at once, and the look for a new worker goes on
+        // beside it, not as part of this event: where the browser ends
+        // that look only once the new worker is in charge, and lets it be
+        // only once this worker's events are over, neither would ever come.
+        if ((await hashOf(response)) !== FILES[name]) workerRefresh();
         else if (visit) event.waitUntil(cachesPrune());
         return response;
       }
