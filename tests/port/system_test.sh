@@ -304,11 +304,10 @@ need "$([ "$table" = table ] && echo START || echo SELECT) on the title ends the
 runs=1
 if [ "$table" = table ]; then
   # The Nth run takes what the pad says once its gptokeyb reads the pad
-  # and its game reads gptokeyb's keyboard and has drawn (on KMS/DRM, its
-  # renderer made: GLES loaded; a key sent before sdl12-compat has its
-  # window reaches no game, and the last game's picture may still be on
-  # the panel), or once its window shows the title (inside sway: the last
-  # game's window is gone by then).
+  # and its game reads gptokeyb's keyboard and has made its renderer (on
+  # KMS/DRM, GLES loaded: the last game's picture may still be on the
+  # panel, so the screen cannot tell), or once its window shows the title
+  # (inside sway: the last game's window is gone by then).
   run_ready() {
     local i ready=no
     if [ "$stack" = sdl2 ]; then
