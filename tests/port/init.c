@@ -10,13 +10,16 @@
  * tests/port/machine.sh). It reports, on the serial console and in lines
  * that nothing else prints: first the desktop GL
  * libraries that the root holds (a firmware has none); while the script
- * runs, the game's working folder, its settings for SDL and the loader and
- * the input devices there were as it started, the ones it reads, the
- * ones gptokeyb reads, and the libraries the game has loaded that draw
- * (SDL, EGL, GL, GBM, DRI), each time they change; at the end the script's exit status,
- * the arguments gptokeyb ran with beside the game, what the sudo and
- * full-screen stand-ins were asked to do and whether get_controls was
- * called, and every process still left but the session's and the pad's.
+ * runs, how long after gptokeyb's keyboard came the script went on to the
+ * game, gptokeyb's settings for SDL, the game's working folder, its
+ * settings for SDL and the loader and the input devices there were as it
+ * started, the ones it reads, the ones gptokeyb reads, and the libraries
+ * the game has loaded that draw (SDL, EGL, GL, GBM, DRI), each time they
+ * change; at the end the script's exit status, the arguments gptokeyb ran
+ * with beside the game, what the sudo, full-screen and platform-helper
+ * stand-ins were asked to do and whether get_controls was called, the
+ * run's log.txt, and every process still left but the session's and the
+ * pad's.
  * It runs the script as many times as pelmora.runs=N says, reporting each
  * run, then powers the machine off. Before the first, it makes the
  * handheld's pad (pad.c), which the test drives over a serial port.

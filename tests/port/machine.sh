@@ -61,7 +61,7 @@ panel_edid() {
 # port's folder is on the machine), ports (the menu's folder, in $extra)
 # and art (the game's bitmaps).
 machine_root() {
-  local control directory menu file dest
+  local control directory menu file dest gptokeyb
   firmware=${3:-plain}
   stack=$(firmware_conf stack)
   control=$(firmware_conf control)
@@ -81,9 +81,9 @@ machine_root() {
   cp "$here"/PortMaster/* "$extra$control/"
   # PortMaster's gptokeyb; in real/ where the firmware has a gptokeyb of
   # its own, which starts it.
-  mkdir -p "$extra$control/real"
-  cp "${PELMORA_PORT_GPTOKEYB:?names gptokeyb}" \
-    "$extra$control/$([ -f "$here/firmwares/$firmware/gptokeyb" ] && echo real/)gptokeyb"
+  gptokeyb=$extra$control/gptokeyb
+  [ -f "$here/firmwares/$firmware/gptokeyb" ] && gptokeyb=$extra$control/real/gptokeyb && mkdir -p "${gptokeyb%/*}"
+  cp "${PELMORA_PORT_GPTOKEYB:?names gptokeyb}" "$gptokeyb"
   for file in "$here/firmwares/$firmware"/*; do
     [ "${file##*/}" = firmware.conf ] && continue
     dest=$(firmware_conf file | awk -v f="${file##*/}" '$1 == f { print $2 }')
