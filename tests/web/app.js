@@ -10,21 +10,24 @@ const path = require("path");
 const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown, dealt } = require("./canvas");
 
+// The first 16 hex digits of the SHA-256 of a buffer, in the page.
+const HASH_OF = `const hashOf = async (bytes) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
+  .slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");`;
+
 // The pelmora caches the page's origin holds, and the hashes of what each keeps.
-const cachesRead = `(async () => { const out = {};
+const cachesRead = `(async () => { ${HASH_OF} const out = {};
   for (const key of await caches.keys()) {
     const cache = await caches.open(key); out[key] = {};
     for (const request of await cache.keys()) {
-      const digest = await crypto.subtle.digest("SHA-256", await (await cache.match(request)).arrayBuffer());
-      out[key][new URL(request.url).pathname.split("/").pop()] =
-        [...new Uint8Array(digest)].slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");
+      out[key][new URL(request.url).pathname.split("/").pop()] = await hashOf(await (await cache.match(request)).arrayBuffer());
     }
   }
   return out; })()`;
 
-// The first 16 hex digits of the SHA-256 of a buffer, in the page.
-const HASH_OF = `const hashOf = async (bytes) => [...new Uint8Array(await crypto.subtle.digest("SHA-256", bytes))]
-  .slice(0, 8).map((b) => b.toString(16).padStart(2, "0")).join("");`;
+// Whether the page runs the build of these files: its code asked for by
+// that build's hash.
+const codeAsked = (page, files) =>
+  page.evaluate(`[...document.scripts].some((s) => s.src.endsWith("pelmora.js?h=${files["pelmora.js"]}"))`);
 
 // The build's worker in charge of the page's registration, and none on its
 // way: its cache made (an install fills it before the worker waits) and no
@@ -98,9 +101,7 @@ async function takenOpen(browser, site) {
   check("taken open, offline: the open page's own build's files, each whole", JSON.stringify(own) === JSON.stringify(built.files),
         JSON.stringify(own));
   await offlineCheck(page, server, "taken open");
-  check("taken open, the next visit offline: the new build's code", await page.evaluate(`(async () => {
-    const src = [...document.scripts].map((s) => s.src).find((s) => s.includes("pelmora.js"));
-    return src.endsWith("?h=${next.files["pelmora.js"]}"); })()`));
+  check("taken open, the next visit offline: the new build's code", await codeAsked(page, next.files));
   check("taken open, the next visit: one cache left, the new build's, whole",
         (await page.untilPage(onlyCache(next.build), 20000)) &&
         JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]),
@@ -226,4 +227,4 @@ async function appTests(browser, site) {
   } else skip("no workers: it plays online", browser.can.noWorkers);
 }
 
-module.exports = { appTests, cachesRead, visit, offlineCheck, takesOver, onlyCache };
+module.exports = { appTests, cachesRead, codeAsked, visit, offlineCheck, takesOver, onlyCache };

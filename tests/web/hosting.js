@@ -12,7 +12,7 @@ const { check, skip, group } = require("./tally");
 const { pageOpen } = require("./page");
 const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown, dealt } = require("./canvas");
-const { cachesRead, visit, offlineCheck } = require("./app");
+const { cachesRead, codeAsked, visit, offlineCheck } = require("./app");
 
 const scopeRead = "navigator.serviceWorker.getRegistration().then((r) => r ? r.scope : null)";
 
@@ -115,8 +115,7 @@ async function uploadTests(browser, site) {
   const whole = await cachesWhole(page, [built, next]);
   check(`${how}: no cache keeps a file under a hash it does not have`, whole === "", whole);
   await offlineCheck(page, server, how);
-  check(`${how}: offline, the kept build plays`, await page.evaluate(`[...document.scripts].some((s) =>
-    s.src.endsWith("pelmora.js?h=${built.files["pelmora.js"]}"))`));
+  check(`${how}: offline, the kept build plays`, await codeAsked(page, built.files));
   await page.close();
   fs.rmSync(rebuilt, { recursive: true, force: true });
 }
@@ -133,14 +132,12 @@ async function otherPageTests(browser, site) {
   const other = siteRebuild(site), next = workerRead(other);
   server.mix(["index.html", "pelmora.js"], other);
   check(`${how}: the page reloads`, await page.reload());
-  check(`${how}: the other build's page plays`, (await page.until(titleShown, 20000)) && await page.evaluate(
-    `[...document.scripts].some((s) => s.src.endsWith("pelmora.js?h=${next.files["pelmora.js"]}"))`));
+  check(`${how}: the other build's page plays`, (await page.until(titleShown, 20000)) && await codeAsked(page, next.files));
   const whole = await cachesWhole(page, [built]);
   check(`${how}: the cache keeps no file of the other build`, whole === "", whole);
   server.mix();
   await offlineCheck(page, server, how);
-  check(`${how}: offline, the kept build plays`, await page.evaluate(`[...document.scripts].some((s) =>
-    s.src.endsWith("pelmora.js?h=${built.files["pelmora.js"]}"))`));
+  check(`${how}: offline, the kept build plays`, await codeAsked(page, built.files));
   await page.close();
   fs.rmSync(other, { recursive: true, force: true });
 }
