@@ -289,9 +289,8 @@ static int SessionOwns(pid_t pid)
 // for SDL (the pad's mapping among them) are reported as they are read.
 static char g_Gptokeyb[512];
 
-static void GptokeybRead(void)
+static void GptokeybRead(pid_t pid)
 {
-    const pid_t pid = ProcessFind("gptokeyb");
     char cmdline[512];
     if (!pid || !CmdlineRead(pid, cmdline, sizeof cmdline))
         return;
@@ -390,11 +389,11 @@ static void ScriptWatch(pid_t script)
             else
                 printf("PELMORA-KEYBOARD-WAITED (the game started without it)\n");
         }
+        const pid_t keys = ProcessFind("gptokeyb");
         if (game && !g_Gptokeyb[0])
-            GptokeybRead();
+            GptokeybRead(keys);
         // The input devices gptokeyb reads: it takes the pad's presses
         // once the pad is among them.
-        const pid_t keys = ProcessFind("gptokeyb");
         if (keys) {
             InputsOpenRead(keys, padReading, sizeof padReading);
             if (padReading[0] && strcmp(padReading, seenPad) != 0) {
