@@ -16,7 +16,10 @@
 set -u
 port=$(readlink -f "$1")
 work=$(mktemp -d)
-trap 'pkill -9 -f "$work/" 2>/dev/null; rm -rf "$work"' EXIT
+script=
+# The launch script runs in a process group of its own, which goes with
+# the test.
+trap '[ -n "$script" ] && kill -9 -- -$script 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/../support/expect.sh"
 
 control=$work/data/PortMaster gamedir=$work/ports/pelmora
@@ -40,18 +43,22 @@ pm_finish() {
 }
 EOF
 printf '#!/bin/bash\nread -r -t 60 <>"%s"\n' "$work/never" >"$control/gptokeyb"
-cat >"$gamedir/pelmora" <<EOF
+# The game ends the log's tee, its launch script's child, as the kill does.
+cat >"$gamedir/pelmora" <<'EOF'
 #!/bin/bash
-pkill -f "tee $gamedir/log.txt"
-while pgrep -f "tee $gamedir/log.txt" >/dev/null; do sleep 0.05; done
+pkill -x -P $PPID tee
+while pgrep -x -P $PPID tee >/dev/null; do sleep 0.05; done
 exit 0
 EOF
 chmod +x "$control/gptokeyb" "$gamedir/pelmora"
 
-(cd "$work" && env -i HOME="$work" PATH=/usr/bin:/bin XDG_DATA_HOME="$work/data" timeout 60 bash ./Pelmora.sh \
-  </dev/null >"$work/out" 2>&1)
+cd "$work"
+setsid env -i HOME="$work" PATH=/usr/bin:/bin XDG_DATA_HOME="$work/data" timeout 60 bash ./Pelmora.sh \
+  </dev/null >"$work/out" 2>&1 &
+script=$!
+wait $script
 expect "after gptokeyb's kill ended the log's tee, the launch script ends with the game's status" 0 $?
 expect "the log holds what the run wrote on standard error" yes \
   "$(grep -qxF "pm_platform_helper: $gamedir/pelmora" "$gamedir/log.txt" && echo yes)"
-expect "nothing of the run is left" "" "$(pgrep -f "$work/" | tr '\n' ' ')"
+expect "nothing of the run is left" "" "$(pgrep -g "$script" | tr '\n' ' ')"
 finish
