@@ -1,12 +1,12 @@
-# Installing Pelmora: `cmake --install` into a prefix, and the Debian
-# package that `cpack -G DEB` makes from the same rules.
+# Installing Pelmora: `cmake --install` into a prefix, which the Debian
+# package's rules (debian/) call too.
 #
 # Into /usr, where a distribution's package puts it, the game follows
 # Debian's layout for games: the launcher in games/, the game in
 # lib/games/pelmora/, its data in share/games/pelmora/. Into any other
 # prefix (~/.local, /usr/local, /opt/pelmora): bin/, libexec/pelmora/ and
-# share/pelmora/. The choice is made when installing, since CPack installs
-# the same build into /usr. PELMORA_GAMES_LAYOUT=ON or OFF fixes it.
+# share/pelmora/. The choice is made when installing, so that one build
+# installs into either. PELMORA_GAMES_LAYOUT=ON or OFF fixes it.
 include(GNUInstallDirs)
 
 set(PELMORA_GAMES_LAYOUT AUTO CACHE STRING "Debian's games layout: AUTO (for /usr), ON or OFF")
@@ -14,7 +14,7 @@ set(PELMORA_HOMEPAGE "https://pelmora.example.org" CACHE STRING
     "The game's web home, where the metadata's screenshots are found")
 set(PELMORA_APPSTREAM_ID "org.example.Pelmora" CACHE STRING "The game's AppStream component id")
 set(PELMORA_CONTACT "The Pelmora developers <pelmora@example.org>" CACHE STRING
-    "The package's maintainer")
+    "The package's maintainer, as debian/changelog names it")
 
 # Debian keeps sdl12-compat (SDL 1.2 over SDL2) in a folder of its own
 # beside classic SDL 1.2; the launcher plays on it where it is installed.
@@ -30,21 +30,14 @@ find_program(PELMORA_GZIP gzip REQUIRED)
 set(PELMORA_DIST ${CMAKE_BINARY_DIR}/dist)
 include(cmake/news.cmake)
 configure_file(dist/pelmora.metainfo.xml.in ${PELMORA_DIST}/${PELMORA_APPSTREAM_ID}.metainfo.xml @ONLY)
-configure_file(dist/copyright ${PELMORA_DIST}/copyright @ONLY)
+# What debian/changelog must say, made from NEWS.md; the tests compare the two.
 file(CONFIGURE OUTPUT ${PELMORA_DIST}/changelog.Debian CONTENT "${PELMORA_DEBIAN_CHANGELOG}" @ONLY)
-# Manual pages and the package's changelog are kept compressed, without a
-# time stamp in the archive, so the same sources give the same bytes.
-foreach(page pelmora.6 changelog.Debian)
-  if(page STREQUAL pelmora.6)
-    set(source ${CMAKE_CURRENT_SOURCE_DIR}/dist/pelmora.6)
-  else()
-    set(source ${PELMORA_DIST}/${page})
-  endif()
-  add_custom_command(OUTPUT ${PELMORA_DIST}/${page}.gz
-    COMMAND ${PELMORA_GZIP} -9nc ${source} > ${PELMORA_DIST}/${page}.gz
-    DEPENDS ${source} VERBATIM)
-endforeach()
-add_custom_target(pelmora_dist ALL DEPENDS ${PELMORA_DIST}/pelmora.6.gz ${PELMORA_DIST}/changelog.Debian.gz)
+# The manual page is kept compressed, without a time stamp in the archive,
+# so the same sources give the same bytes.
+add_custom_command(OUTPUT ${PELMORA_DIST}/pelmora.6.gz
+  COMMAND ${PELMORA_GZIP} -9nc ${CMAKE_CURRENT_SOURCE_DIR}/dist/pelmora.6 > ${PELMORA_DIST}/pelmora.6.gz
+  DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/dist/pelmora.6 VERBATIM)
+add_custom_target(pelmora_dist ALL DEPENDS ${PELMORA_DIST}/pelmora.6.gz)
 
 # The layout, chosen at install time, and the launcher that knows it.
 install(CODE "
@@ -88,42 +81,11 @@ foreach(size IN LISTS PELMORA_ICON_SIZES)
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps RENAME pelmora.png)
 endforeach()
 install(FILES ${PELMORA_DIST}/pelmora.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)
-# The licence; in the games layout, as a Debian system keeps it, with the
-# package's changelog.
+# The licence, but in the games layout, where the distribution's package
+# installs its own copyright file and changelog (debian/).
 install(CODE "
-  if(PELMORA_GAMES_LAYOUT)
-    file(INSTALL \"${PELMORA_DIST}/copyright\" \"${PELMORA_DIST}/changelog.Debian.gz\"
-         DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
-  else()
+  if(NOT PELMORA_GAMES_LAYOUT)
     file(INSTALL \"${CMAKE_CURRENT_SOURCE_DIR}/LICENSE\"
          DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DOCDIR}\")
   endif()
 ")
-
-# The Debian package: pelmora_VERSION-1_ARCH.deb. CPack indents the
-# description's lines itself.
-set(CPACK_PACKAGE_NAME pelmora)
-set(CPACK_PACKAGE_VENDOR "The Pelmora developers")
-set(CPACK_PACKAGE_CONTACT "${PELMORA_CONTACT}")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puzzle game: move balls into lines of five")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pelmora is a puzzle for one player on a 9x9 board. Move one ball at a
-time to any empty cell it can reach through empty cells; five or more
-balls of one colour in a line vanish and score, otherwise three new balls
-arrive in the colours shown beforehand. Each colour carries its own mark.
-.
-Made for small handheld devices with a 480x272 screen, it plays on a
-desktop with the keyboard, its window scaled up on sdl12-compat.")
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${PELMORA_HOMEPAGE}")
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# On sdl12-compat the launcher draws the window larger.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS libsdl1.2-compat)
-set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
-    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-include(CPack)

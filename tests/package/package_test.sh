@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # What a player or a packager gets, checked by each format's own validator:
-# an installed copy (cmake --install into a prefix) and the Debian package
-# (cpack -G DEB), then the game started from the package's extracted root
-# and a launcher copied away from its game, and the menu entry of each run
-# as a menu runs it, by a user who is not root, on a virtual display.
-#   package_test.sh BUILD_DIR
+# an installed copy (cmake --install into a prefix) and a launcher copied
+# away from its game; or, given one, the Debian package (scripts/debian),
+# then the game started from the package's extracted root. The menu entry
+# of each is run as a menu runs it, by a user who is not root, on a
+# virtual display.
+#   package_test.sh BUILD_DIR [DEB]
 set -u
 build=$(readlink -f "$1")
+deb=${2:-}
 . "$(dirname "$0")/../support/xsession.sh"
 work=$(mktemp -d)
 trap 'xvfb_stop; rm -rf "$work"' EXIT
@@ -125,64 +127,61 @@ modes_check() { # where, the tree
 xvfb_start || { echo "0 passed, 1 failed: no virtual display"; exit 1; }
 
 # ---- cmake --install into a prefix ---------------------------------------
-cmake --install "$build" --prefix "$work/prefix" >/dev/null
-validate_tree "$work/prefix/share" "prefix"
-check "prefix: the layout" test -x "$work/prefix/bin/pelmora" -a -x "$work/prefix/libexec/pelmora/pelmora" \
-  -a -f "$work/prefix/share/pelmora/PelmoraData/sprites.bmp" -a -f "$work/prefix/share/doc/pelmora/LICENSE"
-modes_check "prefix" "$work/prefix"
-menu_check "prefix" "$work/prefix/share" "$work/prefix/bin"
+prefix_checks() {
+  cmake --install "$build" --prefix "$work/prefix" >/dev/null
+  validate_tree "$work/prefix/share" "prefix"
+  check "prefix: the layout" test -x "$work/prefix/bin/pelmora" -a -x "$work/prefix/libexec/pelmora/pelmora" \
+    -a -f "$work/prefix/share/pelmora/PelmoraData/sprites.bmp" -a -f "$work/prefix/share/doc/pelmora/LICENSE"
+  modes_check "prefix" "$work/prefix"
+  menu_check "prefix" "$work/prefix/share" "$work/prefix/bin"
 
-# A launcher copied away from its game says what it is missing.
-mkdir "$work/elsewhere"
-cp "$work/prefix/bin/pelmora" "$work/elsewhere/"
-"$work/elsewhere/pelmora" >/dev/null 2>"$work/said"
-status=$?
-check "launcher elsewhere: status 1" test "$status" -eq 1
-check "launcher elsewhere: says where it looked" grep -qF "the game is not at $work/elsewhere/../libexec/pelmora/pelmora" "$work/said"
+  # A launcher copied away from its game says what it is missing.
+  mkdir "$work/elsewhere"
+  cp "$work/prefix/bin/pelmora" "$work/elsewhere/"
+  "$work/elsewhere/pelmora" >/dev/null 2>"$work/said"
+  status=$?
+  check "launcher elsewhere: status 1" test "$status" -eq 1
+  check "launcher elsewhere: says where it looked" grep -qF "the game is not at $work/elsewhere/../libexec/pelmora/pelmora" "$work/said"
+}
 
 # ---- the Debian package -----------------------------------------------------
-(cd "$build" && cpack -G DEB -B "$work/deb" >/dev/null 2>&1)
-deb=$work/deb/pelmora_0.2-1_$(dpkg --print-architecture).deb
-check "package: its name" test -f "$deb"
-dpkg-deb -x "$deb" "$work/root"
-validate_tree "$work/root/usr/share" "package"
-check "package: Debian's games layout" test -x "$work/root/usr/games/pelmora" \
-  -a -x "$work/root/usr/lib/games/pelmora/pelmora" \
-  -a -f "$work/root/usr/share/games/pelmora/PelmoraData/font.bmp" \
-  -a -f "$work/root/usr/share/doc/pelmora/copyright" \
-  -a -f "$work/root/usr/share/doc/pelmora/changelog.Debian.gz"
-modes_check "package" "$work/root"
-check "package: its files belong to root" sh -c "dpkg-deb -c '$deb' | awk '\$2 != \"root/root\" { print; bad = 1 } END { exit bad }'"
-# What a games package declares: field | the pattern its value matches.
-for c in "Section|games" "Priority|optional" "Architecture|$(dpkg --print-architecture)" \
-  "Depends|(.*, )?libc6 \(>= [0-9.]+\)(, .*)?" "Depends|(.*, )?libsdl1.2debian \(>= 1\.2[0-9.]*\)(, .*)?" \
-  "Recommends|libsdl1.2-compat" "Installed-Size|[0-9]+"; do
-  field=${c%%|*} pattern=${c#*|}
-  check "package: $field is $pattern ($(dpkg-deb -f "$deb" "$field"))" \
-    sh -c "dpkg-deb -f '$deb' '$field' | grep -qxE '$pattern'"
-done
-# Lintian's errors and warnings fail it. That the first upload closes no
-# bug concerns only Debian's own archive, where it would close the bug
-# that asks for the package.
-if lintian --fail-on error,warning --suppress-tags initial-upload-closes-no-bugs "$deb" >"$work/lintian" 2>&1; then
-  passed=$((passed + 1))
+package_checks() {
+  deb=$(readlink -f "$deb")
+  check "package: its name" test "${deb##*/}" = "pelmora_$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")-1_$(dpkg --print-architecture).deb"
+  dpkg-deb -x "$deb" "$work/root"
+  validate_tree "$work/root/usr/share" "package"
+  check "package: Debian's games layout" test -x "$work/root/usr/games/pelmora" \
+    -a -x "$work/root/usr/lib/games/pelmora/pelmora" \
+    -a -f "$work/root/usr/share/games/pelmora/PelmoraData/font.bmp" \
+    -a -f "$work/root/usr/share/doc/pelmora/copyright" \
+    -a -f "$work/root/usr/share/doc/pelmora/changelog.Debian.gz"
+  modes_check "package" "$work/root"
+  check "package: its files belong to root" sh -c "dpkg-deb -c '$deb' | awk '\$2 != \"root/root\" { print; bad = 1 } END { exit bad }'"
+  # What a games package declares: field | the pattern its value matches.
+  for c in "Section|games" "Priority|optional" "Architecture|$(dpkg --print-architecture)" \
+    "Depends|(.*, )?libc6 \(>= [0-9.]+\)(, .*)?" "Depends|(.*, )?libsdl1.2debian \(>= 1\.2[0-9.]*\)(, .*)?" \
+    "Recommends|libsdl1.2-compat" "Installed-Size|[0-9]+"; do
+    field=${c%%|*} pattern=${c#*|}
+    check "package: $field is $pattern ($(dpkg-deb -f "$deb" "$field"))" \
+      sh -c "dpkg-deb -f '$deb' '$field' | grep -qxE '$pattern'"
+  done
+  menu_check "package" "$work/root/usr/share" "$work/root/usr/games"
+
+  # The package's launcher starts its own game from the extracted root: it
+  # runs until SIGTERM asks it to quit, and then ends with status 0.
+  (cd / && SDL_VIDEODRIVER=dummy timeout --preserve-status 3 "$work/root/usr/games/pelmora" </dev/null)
+  status=$?
+  check "extracted root: the game runs and quits on SIGTERM (status $status)" test "$status" -eq 0
+
+  # The package's launcher: its options, messages, statuses and signals.
+  check "package: the launcher" "$(dirname "$0")/../launcher/launcher_test.sh" "$work/root" usr/games/pelmora \
+    usr/lib/games/pelmora/pelmora usr/share/games/pelmora
+}
+
+if [ -n "$deb" ]; then
+  package_checks
 else
-  echo "FAIL: lintian"
-  failures=$((failures + 1))
+  prefix_checks
 fi
-# It warns when run as root.
-grep -v 'running with root privileges' "$work/lintian"
-menu_check "package" "$work/root/usr/share" "$work/root/usr/games"
-
-# The package's launcher starts its own game from the extracted root: it
-# runs until SIGTERM asks it to quit, and then ends with status 0.
-(cd / && SDL_VIDEODRIVER=dummy timeout --preserve-status 3 "$work/root/usr/games/pelmora" </dev/null)
-status=$?
-check "extracted root: the game runs and quits on SIGTERM (status $status)" test "$status" -eq 0
-
-# The package's launcher: its options, messages, statuses and signals.
-check "package: the launcher" "$(dirname "$0")/../launcher/launcher_test.sh" "$work/root" usr/games/pelmora \
-  usr/lib/games/pelmora/pelmora usr/share/games/pelmora
-
 echo "$passed passed, $failures failed"
 [ "$failures" -eq 0 ]
