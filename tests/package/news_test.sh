@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # A version is not configured without its entry in NEWS.md: the Debian
 # changelog and the metadata's releases are made from that entry, and a
-# package built by hand (cpack) would otherwise name the last version's.
-# On a copy of the source, each case below must stop CMake in one line
-# that names the entry it lacks. Then, on the source itself, both are
-# held against NEWS.md, item for item.
+# build would otherwise name the last version's. On a copy of the source,
+# each case below must stop CMake in one line that names the entry it
+# lacks. Then, on the source itself, both are held against NEWS.md, item
+# for item, and the source package's debian/changelog must be the one
+# made from NEWS.md, line for line: its version, each entry's items and
+# date.
 #   news_test.sh SOURCE VERSION
 set -u
 source=$1
@@ -50,5 +52,7 @@ expect "the metadata's releases: every item of NEWS.md, worded as there" "$(news
 expect "the Debian changelog: every item of NEWS.md, its lines as there" \
   "$(awk '/^## [0-9.]+ \(/ { v = 1; next } v && /^(- |  )/' "$source/NEWS.md" | sed -e 's/^- /  * /' -e 's/^  \([^*]\)/    \1/')" \
   "$(grep -E '^(  \* |    )' "$work/build/dist/changelog.Debian")"
+check "debian/changelog is the one made from NEWS.md (version $version-1 on top)" \
+  diff "$work/build/dist/changelog.Debian" "$source/debian/changelog"
 
 finish

@@ -46,8 +46,8 @@ a=$first/dist/pelmora-$version
 b=$second/dist/pelmora-$version
 
 # ---- the same bytes ------------------------------------------------------------------
-names="RELEASE-NOTES.md SHA256SUMS pelmora-$version-mips32-static.tar.gz pelmora-$version-portmaster.zip pelmora-$version-web.zip pelmora-$version.opk pelmora_${version}-1_$(dpkg --print-architecture).deb"
-check "the release holds the five downloads, their checksums and notes" \
+names="RELEASE-NOTES.md SHA256SUMS pelmora-$version-mips32-static.tar.gz pelmora-$version-portmaster.zip pelmora-$version-web.zip pelmora-$version.opk pelmora_$version.orig.tar.gz pelmora_$version-1.dsc pelmora_$version-1.debian.tar.xz pelmora_$version-1_amd64.deb pelmora_$version-1_arm64.deb pelmora_$version-1_armhf.deb"
+check "the release holds the downloads (the source, the source package, three architectures' packages, the OPK, the static binary, the port, the web page), their checksums and notes" \
   test "$(ls "$a" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" = "$(echo "$names" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')"
 check "both releases hold the same files" test "$(ls "$a" 2>/dev/null)" = "$(ls "$b" 2>/dev/null)"
 for name in $names; do
@@ -59,14 +59,21 @@ check "SHA256SUMS names every file of the release but itself" \
   test "$(awk '{ sub(/^\*/, "", $2); print $2 }' "$a/SHA256SUMS" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" = \
   "$(ls "$a" 2>/dev/null | grep -vx SHA256SUMS | LC_ALL=C sort | tr '\n' ' ')"
 
+# The source is the commit as git archives it, debian/ aside.
+git -C "$here" archive --format=tar --prefix="pelmora-$version/" "$commit" -- . ':(exclude)debian' |
+  gzip -9n >"$work/source.tar.gz"
+check "the source tarball is git's archive of the commit, without debian/" \
+  cmp -s "$work/source.tar.gz" "$a/pelmora_$version.orig.tar.gz"
+
 # ---- one version ---------------------------------------------------------------------
 released=$(sed -n "s/^## $version (\([0-9-]*\))$/\1/p" "$here/NEWS.md")
-deb=$a/pelmora_${version}-1_$(dpkg --print-architecture).deb
+deb=$a/pelmora_${version}-1_amd64.deb
 mkdir -p "$work/deb" && dpkg-deb -x "$deb" "$work/deb" 2>/dev/null
 check "the package's version is $version-1" test "$(dpkg-deb -f "$deb" Version 2>/dev/null)" = "$version-1"
 check "the package's launcher says $version" test "$("$work/deb/usr/games/pelmora" --version 2>/dev/null)" = "pelmora $version"
 check "the package's metadata: release $version of $released, the newest" \
   grep -q "^    <release version=\"$version\" date=\"$released\">" "$work/deb/usr/share/metainfo/"*.metainfo.xml
+check "the source package's version is $version-1" grep -qx "Version: $version-1" "$a/pelmora_$version-1.dsc"
 check "the package's changelog: $version-1 on top" \
   sh -c "zcat '$work/deb/usr/share/doc/pelmora/changelog.Debian.gz' | head -n1 | grep -q '^pelmora ($version-1) '"
 check "the OPK's entry names $version" sh -c \
