@@ -40,6 +40,7 @@ stand_in() {
   echo "scaling:\${SDL12COMPAT_WINDOW_SCALING-unset}"
   echo "method:\${SDL12COMPAT_SCALE_METHOD-unset}"
   echo "libraries:\${LD_LIBRARY_PATH-unset}"
+  echo "renderer:\${SDL_RENDER_DRIVER-unset}"
 } >"$work/report"
 [ "\${STAND_IN_WAIT:-0}" != still ] || { echo \$\$ >"$work/ready"; exec sleep 1000; }
 trap 'echo TERM >>"$work/report"; exit 0' TERM
@@ -59,7 +60,7 @@ report() { grep -qxF -- "$1" "$work/report"; }
 launch() {
   rm -f "$work/report" "$work/ready"
   env -u PELMORA_SCALE -u PELMORA_SDL -u SDL12COMPAT_WINDOW_SCALING -u SDL12COMPAT_SCALE_METHOD \
-    -u LD_LIBRARY_PATH "$@" >"$work/out" 2>"$work/err" </dev/null
+    -u LD_LIBRARY_PATH -u SDL_RENDER_DRIVER "$@" >"$work/out" 2>"$work/err" </dev/null
 }
 
 stand_in
@@ -147,6 +148,17 @@ done
 launch PELMORA_SCALE=3 SDL12COMPAT_WINDOW_SCALING=4 SDL12COMPAT_SCALE_METHOD=linear "$launcher"
 check "own scaling hint kept" report "scaling:4"
 check "own method hint kept" report "method:linear"
+
+# ---- how SDL2 draws, with a display server or on a console -----------------------
+# DISPLAY | WAYLAND_DISPLAY | the player's SDL_RENDER_DRIVER | the one the game gets
+for c in ":9|||unset" "|wayland-1||unset" ":9|wayland-1||unset" "|||opengles2" "||software|software" \
+  ":9||software|software"; do
+  IFS='|' read -r x wayland own wanted <<<"$c"
+  launch -u DISPLAY -u WAYLAND_DISPLAY ${x:+DISPLAY=$x} ${wayland:+WAYLAND_DISPLAY=$wayland} \
+    ${own:+SDL_RENDER_DRIVER=$own} "$launcher"
+  check "DISPLAY=${x:-unset} WAYLAND_DISPLAY=${wayland:-unset} SDL_RENDER_DRIVER=${own:-unset}: the game gets $wanted" \
+    report "renderer:$wanted"
+done
 
 # ---- which SDL -------------------------------------------------------------------
 compat=${PELMORA_COMPAT_DIR:-}
