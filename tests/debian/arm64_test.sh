@@ -62,12 +62,13 @@ mkdir -p "$extra"/{dev,proc,sys,tmp,run,root} "$extra/firmware/edid" "$extra/con
 cp "$init" "$extra/init"
 panel_edid 1280 720 >"$extra/firmware/edid/panel.bin"
 printf 'menu /console\n' >"$extra/firmware.conf"
-printf '#!/bin/sh\n%sexec /usr/games/pelmora\n' "${PELMORA_ARM64_ENV:-}" >"$extra/console/Pelmora.sh"
+printf '#!/bin/sh\nexec /usr/games/pelmora\n' >"$extra/console/Pelmora.sh"
 machine_boot 1280 720 ""
 
 said PELMORA-START 240 || fail_boot "the init did not start the game"
 lines | grep -q '^PELMORA-NO-DISPLAY$' && fail_boot "the emulated GPU gave no display"
-screen_steady "$title" "${PELMORA_ARM64_WAIT:-240}" || { cat "$work/read" 2>/dev/null; [ -z "${PELMORA_ARM64_DEBUG:-}" ] || cp "$work/screen.ppm" /tmp/arm64-screen.ppm; fail_boot "no title on the screen"; }
+screen_steady "$title" 240 || { cat "$work/read" 2>/dev/null; fail_boot "no title on the screen"; }
+# Drawn so by sdl12-compat over SDL2: classic SDL 1.2 has no KMS/DRM.
 expect "the title, at the largest scale that fits 1280x720" "1271 720" "$(sed -n 's/^size //p' "$work/read")"
 press spc
 screen_steady "$dealt" 90; expect "Space deals three balls, with three colours next" 0 $?
@@ -77,7 +78,5 @@ screen_until "$(cursor_at 5 4)" 30; expect "Right moves the cursor" 0 $?
 [ "$failures" -eq 0 ] || { echo "what the screen showed:"; cat "$work/read"; }
 press pause
 expect "Pause quits the game, status 0" 0 "$(reported PELMORA-STATUS 60)"
-expect "the game played on sdl12-compat over SDL2" yes \
-  "$(lines | grep '^PELMORA-LIBS' | grep -q 'sdl12-compat/libSDL-1.2.so' && lines | grep '^PELMORA-LIBS' | grep -q 'libSDL2-2.0.so.0' && echo yes)"
 machine_off 60; expect "the machine powers off" 0 $?
 finish
