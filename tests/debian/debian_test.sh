@@ -87,10 +87,24 @@ files_of "$(deb bookworm amd64)" >"$work/files-amd64"
 files_of "$file" >"$work/files-trixie" 2>/dev/null
 check "built on trixie, it holds the same files" diff "$work/files-amd64" "$work/files-trixie"
 
+# ---- Build-Depends ---------------------------------------------------------------------
+# Each package that owns a file the build's CMake found (scripts/debian's
+# .uses), and that the clean root did not hold already, is named in the
+# source's Build-Depends: a line dropped that another package brings in
+# along with its own still fails here. (One whose absence fails the
+# build fails scripts/debian.)
+named=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$dir/bookworm/pelmora_$version-1.dsc" | sed '1s/^Build-Depends://;$d' |
+  tr ',' '\n' | sed 's/^ *//;s/[ :(<].*//' | grep -v '^$' | sort -u)
+for uses in "$dir"/bookworm/*.uses "$dir"/trixie/*.uses; do
+  check "${uses#"$dir/"} names some package" test -s "$uses"
+  expect "each package whose files the build used is in Build-Depends (${uses#"$dir/"}); not there" "" \
+    "$(comm -23 "$uses" <(echo "$named") | tr '\n' ' ' | sed 's/ $//')"
+done
+
 # ---- autopkgtest -----------------------------------------------------------------------
 # A clean Debian 12 root with apt's lists and a player who is not root,
-# made once here; each run has a fresh copy, with /proc, the terminals
-# and the archive's packages (kept for the next run) mounted in it.
+# made once here; each run has a fresh copy, with /proc and the terminals
+# mounted in it and the archive's packages (kept for the next run).
 mkdir -p "$cache/bookworm/archives"
 if ! mmdebstrap --quiet --mode=root --variant=apt --skip=cleanup/apt/lists "${ARCHIVE_MMDEBSTRAP[@]}" \
   --customize-hook='chroot "$1" useradd --create-home player' \
@@ -107,12 +121,16 @@ autopkgtest_run() {
   mkdir -p "$root" && tar -xf "$work/testbed.tar" -C "$root"
   mount -t proc proc "$root/proc" && mounted=("$root/proc" "${mounted[@]}")
   mount --bind /dev/pts "$root/dev/pts" && mounted=("$root/dev/pts" "${mounted[@]}")
-  mount --bind "$cache/bookworm/archives" "$root/var/cache/apt/archives" &&
-    mounted=("$root/var/cache/apt/archives" "${mounted[@]}")
+  # Linked in, not mounted: a run beside this one keeps its own apt lock.
+  cp -al "$cache/bookworm/archives/." "$root/var/cache/apt/archives/" 2>/dev/null ||
+    cp -a "$cache/bookworm/archives/." "$root/var/cache/apt/archives/"
   autopkgtest --user=player --output-dir "$work/$1" "$dir/bookworm/pelmora_$version-1.dsc" "$2" \
     -- chroot "$root" >"$work/$1.log" 2>&1
   status=$?
-  umount "$root/var/cache/apt/archives" "$root/dev/pts" "$root/proc"
+  for file in "$root"/var/cache/apt/archives/*.deb; do
+    [ -e "$cache/bookworm/archives/${file##*/}" ] || cp "$file" "$cache/bookworm/archives/"
+  done
+  umount "$root/dev/pts" "$root/proc"
   rm -rf "$root"
   return $status
 }
