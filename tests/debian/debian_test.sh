@@ -122,8 +122,9 @@ autopkgtest_run() {
   mount -t proc proc "$root/proc" && mounted=("$root/proc" "${mounted[@]}")
   mount --bind /dev/pts "$root/dev/pts" && mounted=("$root/dev/pts" "${mounted[@]}")
   # Linked in, not mounted: a run beside this one keeps its own apt lock.
-  cp -al "$cache/bookworm/archives/." "$root/var/cache/apt/archives/" 2>/dev/null ||
-    cp -a "$cache/bookworm/archives/." "$root/var/cache/apt/archives/"
+  for file in "$cache"/bookworm/archives/*.deb; do
+    ln "$file" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$file" "$root/var/cache/apt/archives/"
+  done
   autopkgtest --user=player --output-dir "$work/$1" "$dir/bookworm/pelmora_$version-1.dsc" "$2" \
     -- chroot "$root" >"$work/$1.log" 2>&1
   status=$?
