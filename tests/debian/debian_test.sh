@@ -5,7 +5,8 @@
 # lintian finds no error and no warning in the source or any package;
 # each package's programs are built for its architecture (armhf's with the
 # hard-float convention) and its other files are the amd64 package's,
-# byte for byte; the source's own test (debian/tests/) passes when
+# byte for byte; every package whose files the build used is in the
+# source's Build-Depends; the source's own test (debian/tests/) passes when
 # autopkgtest runs it in a clean root on the package, and fails on a
 # package whose game cannot start; the armhf game draws its title under
 # qemu-arm.
