@@ -21,3 +21,32 @@ archive_mirror() {
   [ -n "$mirror" ] || { echo "no Debian mirror in apt's sources" >&2; return 1; }
   echo "$mirror"
 }
+
+# A cache of the archive's packages (a folder of .deb files) shared by runs
+# that may go at once: archive_cache_take CACHE DIR links (or copies) what
+# it holds into DIR, a run's own folder; archive_cache_keep DIR CACHE adds
+# DIR's new packages to it, each whole (written aside, then moved in).
+# Both hold the cache's lock, so that neither sees another's half-written
+# file.
+archive_cache_take() {
+  local file
+  mkdir -p "$1" "$2"
+  (
+    flock 9
+    for file in "$1"/*.deb; do
+      [ -e "$file" ] || continue
+      ln "$file" "$2/" 2>/dev/null || cp "$file" "$2/"
+    done
+  ) 9>"$1.lock"
+}
+archive_cache_keep() {
+  local file
+  mkdir -p "$2"
+  (
+    flock 9
+    for file in "$1"/*.deb; do
+      [ -e "$file" ] && [ ! -e "$2/${file##*/}" ] || continue
+      cp "$file" "$2/.${file##*/}.new" && mv "$2/.${file##*/}.new" "$2/${file##*/}"
+    done
+  ) 9>"$2.lock"
+}

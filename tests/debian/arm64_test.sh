@@ -26,8 +26,8 @@ fail_boot() {
   failures=$((failures + 1))
   finish
 }
-cache=${PELMORA_DEBIAN_CACHE:-$HOME/.cache/pelmora-debian}/bookworm-arm64
-mkdir -p "$cache/archives"
+cache=${PELMORA_DEBIAN_CACHE:-$HOME/.cache/pelmora-debian}/bookworm-arm64/archives
+archive_cache_take "$cache" "$work/archives"
 
 # The root: the package with its dependencies, as apt resolves them,
 # sdl12-compat, and Mesa's EGL, GLES2 and GBM, through which SDL2 draws on
@@ -39,14 +39,15 @@ if ! mmdebstrap --quiet --variant=extract --architectures=arm64 "${ARCHIVE_MMDEB
   --include="bash,dash,coreutils,libsdl1.2-compat,libegl1,libegl-mesa0,libgles2,libgbm1,libgl1-mesa-dri,libudev1,$work/package/${deb##*/}" \
   --setup-hook="mkdir -p \"\$1$work/package\" && cp $work/package/${deb##*/} \"\$1$work/package/\"" \
   --setup-hook='mkdir -p "$1/var/cache/apt/archives"' \
-  --setup-hook="sync-in $cache/archives /var/cache/apt/archives" \
-  --customize-hook="sync-out /var/cache/apt/archives $cache/archives" \
+  --setup-hook="sync-in $work/archives /var/cache/apt/archives" \
+  --customize-hook="sync-out /var/cache/apt/archives $work/fetched" \
   bookworm "$work/root/tree" "$(archive_mirror)" >"$work/root.log" 2>&1; then
   tail -n 20 "$work/root.log"
   fail_boot "$(archive_said "$work/root.log" || echo "no arm64 root with the package")"
 fi
 # The screen is read against the package's own bitmaps.
 dpkg-deb -x "$deb" "$work/unpacked"
+archive_cache_keep "$work/fetched" "$cache"
 art=$work/unpacked/usr/share/games/pelmora/PelmoraData
 rm -rf "$work"/root/tree/usr/share/{doc,man,info,locale} "$work/root/tree/var/cache/apt" "$work/root/tree$work"
 (cd "$work/root/tree" && find . | cpio -o -H newc --quiet >"../root.cpio")

@@ -106,7 +106,6 @@ done
 # A clean Debian 12 root with apt's lists and a player who is not root,
 # made once here; each run has a fresh copy, with /proc and the terminals
 # mounted in it and the archive's packages (kept for the next run).
-mkdir -p "$cache/bookworm/archives"
 if ! mmdebstrap --quiet --mode=root --variant=apt --skip=cleanup/apt/lists "${ARCHIVE_MMDEBSTRAP[@]}" \
   --customize-hook='chroot "$1" useradd --create-home player' \
   bookworm "$work/testbed.tar" "$(archive_mirror)" >"$work/testbed.log" 2>&1; then
@@ -123,15 +122,11 @@ autopkgtest_run() {
   mount -t proc proc "$root/proc" && mounted=("$root/proc" "${mounted[@]}")
   mount --bind /dev/pts "$root/dev/pts" && mounted=("$root/dev/pts" "${mounted[@]}")
   # Linked in, not mounted: a run beside this one keeps its own apt lock.
-  for file in "$cache"/bookworm/archives/*.deb; do
-    ln "$file" "$root/var/cache/apt/archives/" 2>/dev/null || cp "$file" "$root/var/cache/apt/archives/"
-  done
+  archive_cache_take "$cache/bookworm/archives" "$root/var/cache/apt/archives"
   autopkgtest --user=player --output-dir "$work/$1" "$dir/bookworm/pelmora_$version-1.dsc" "$2" \
     -- chroot "$root" >"$work/$1.log" 2>&1
   status=$?
-  for file in "$root"/var/cache/apt/archives/*.deb; do
-    [ -e "$cache/bookworm/archives/${file##*/}" ] || cp "$file" "$cache/bookworm/archives/"
-  done
+  archive_cache_keep "$root/var/cache/apt/archives" "$cache/bookworm/archives"
   umount "$root/dev/pts" "$root/proc"
   rm -rf "$root"
   return $status
