@@ -10,12 +10,14 @@
 # autopkgtest runs it in a clean root on the package, and fails on a
 # package whose game cannot start; the armhf game draws its title under
 # qemu-arm.
-#   debian_test.sh DIR
+#   debian_test.sh DIR SCREEN_READ
 # DIR holds scripts/debian's folders: DIR/bookworm (the source, amd64,
-# arm64, armhf) and DIR/trixie (amd64). Needs root, for the roots.
+# arm64, armhf) and DIR/trixie (amd64); SCREEN_READ is the screen reader
+# (tests/emulated/screen_read.cpp). Needs root, for the roots.
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(readlink -f "$1")
+reader=$(readlink -f "$2")
 . "$here/scripts/archive.sh"
 . "$here/scripts/stamp.sh"
 . "$here/tests/support/expect.sh"
@@ -164,7 +166,6 @@ armhf_root=$cache/armhf-sdl
 ) 9>"$cache/armhf-sdl.lock" >"$work/armhf.log" 2>&1
 check "Debian 12's armhf SDL 1.2 is unpacked" test -f "$armhf_root/.complete" || tail -n 20 "$work/armhf.log"
 rm -rf "$work/armhf-root" && cp -a "$armhf_root" "$work/armhf-root" && dpkg-deb -x "$(deb bookworm armhf)" "$work/armhf-root"
-g++ -std=c++17 -O1 -I"$here" "$here/tests/emulated/screen_read.cpp" "$here/tools/canvas.cpp" -lz -o "$work/screen_read"
 xvfb_start
 (cd "$work/armhf-root/usr/share/games/pelmora" &&
   exec qemu-arm -L "$work/armhf-root" "$work/armhf-root/usr/lib/games/pelmora/pelmora") >"$work/armhf-game.log" 2>&1 &
@@ -172,10 +173,8 @@ game=$!
 title=no
 if window=$(window_wait); then
   for i in $(seq 150); do
-    eval "$(xdotool getwindowgeometry --shell "$window" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
-    xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null |
-      pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" >"$work/armhf.ppm" 2>/dev/null
-    "$work/screen_read" "$work/armhf.ppm" "$work/armhf-root/usr/share/games/pelmora/PelmoraData" >"$work/read" 2>/dev/null &&
+    window_shot "$window" "$work/armhf.ppm" &&
+      "$reader" "$work/armhf.ppm" "$work/armhf-root/usr/share/games/pelmora/PelmoraData" >"$work/read" 2>/dev/null &&
       grep -qx 'title 1' "$work/read" && grep -qx 'size 480 272' "$work/read" && title=yes && break
     kill -0 "$game" 2>/dev/null || break
     sleep 0.2

@@ -38,6 +38,16 @@ window_wait() {
   echo "$id"
 }
 
+# window_shot WINDOW FILE: the window's picture as a PPM file (xwd and
+# netpbm), cut from the screen, where no window manager moves it.
+window_shot() {
+  local X Y WIDTH HEIGHT
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
+  [ -n "${WIDTH:-}" ] || return 1
+  xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null |
+    pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" >"$2" 2>/dev/null
+}
+
 # Waits up to 20 s for the shell's child $1 to end; its exit status goes
 # to STATUS ("timeout" if it had to be killed).
 status_wait() {
