@@ -6,6 +6,10 @@ SDL_Surface *g_Font;
 SDL_Surface *g_Sprites;
 int g_InGame;
 int g_Quit;
+const char *g_BitmapFailed;
+
+static const char FONT_PATH[] = "PelmoraData/font.bmp";
+static const char SPRITES_PATH[] = "PelmoraData/sprites.bmp";
 
 static void ShellCloseBitmaps(void)
 {
@@ -44,10 +48,13 @@ int ShellOpen(void)
     SDL_ShowCursor(0);
 
     // A font narrower than one glyph holds no glyph column at all.
-    g_Font = BitmapLoad("PelmoraData/font.bmp");
-    if (g_Font && g_Font->w >= GLYPH_WIDTH)
-        g_Sprites = BitmapLoad("PelmoraData/sprites.bmp");
-    if (!g_Sprites) {
+    g_BitmapFailed = NULL;
+    g_Font = BitmapLoad(FONT_PATH);
+    if (!g_Font || g_Font->w < GLYPH_WIDTH)
+        g_BitmapFailed = FONT_PATH;
+    else if (!(g_Sprites = BitmapLoad(SPRITES_PATH)))
+        g_BitmapFailed = SPRITES_PATH;
+    if (g_BitmapFailed) {
         ShellCloseBitmaps();
         SDL_Quit();
         return EXIT_NO_BITMAP;

@@ -6,8 +6,9 @@
 #include "shell/platform.h"
 #include "shell/shell.h"
 
-// The version is the build's (CMake's project version).
-enum { VERSION_MAJOR = PELMORA_VERSION_MAJOR, VERSION_MINOR = PELMORA_VERSION_MINOR };
+// The version the title screen shows: the title's own, which stays as it
+// is when a release (CMake's project version) brings only new downloads.
+enum { VERSION_MAJOR = 0, VERSION_MINOR = 2 };
 
 void MenuStart(void)
 {

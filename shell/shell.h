@@ -17,6 +17,7 @@ extern SDL_Surface *g_Font;    // glyph sheet in the display's format
 extern SDL_Surface *g_Sprites; // sprite sheet in the display's format
 extern int g_InGame;           // 0 = title mode, 1 = game mode
 extern int g_Quit;             // 1 = leave the main loop; never cleared
+extern const char *g_BitmapFailed; // the bitmap ShellOpen could not load, or null
 
 // Loads a BMP and converts it to the display's format; null when either
 // step fails, and for a header that promises a picture far larger than

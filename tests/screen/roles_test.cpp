@@ -37,6 +37,9 @@ TEST(RolesTest, EveryCorpusBitmapLoadsOrIsRefused)
             const int status = RolePlay(role, bytes.data(), bytes.size(), PELMORA_DATA_DIR);
             EXPECT_TRUE(status == 0 || (status == EXIT_NO_BITMAP && role != Role::Title && !sound))
                 << bitmap.filename() << " in role " << int(role) << ": " << status;
+            // The file refused is the one named to the player.
+            const char *named = status == 0 ? "" : role == Role::Font ? "PelmoraData/font.bmp" : "PelmoraData/sprites.bmp";
+            EXPECT_STREQ(g_BitmapFailed ? g_BitmapFailed : "", named) << bitmap.filename() << " in role " << int(role);
             (status == 0 ? played : refused)++;
         }
     }
