@@ -8,7 +8,7 @@
 ; the installed apps. An earlier install is taken back first, by its own
 ; uninstaller, so that a newer version replaces it whole. /S installs and
 ; uninstalls without a word.
-Unicode true
+Target amd64-unicode
 SetCompressor /SOLID lzma
 ; No file carries the time it was built at: the same commit gives the same
 ; installer.

@@ -46,8 +46,8 @@ a=$first/dist/pelmora-$version
 b=$second/dist/pelmora-$version
 
 # ---- the same bytes ------------------------------------------------------------------
-names="RELEASE-NOTES.md SHA256SUMS pelmora-$version-mips32-static.tar.gz pelmora-$version-portmaster.zip pelmora-$version-web.zip pelmora-$version.opk pelmora_$version.orig.tar.gz pelmora_$version-1.dsc pelmora_$version-1.debian.tar.xz pelmora_$version-1_amd64.deb pelmora_$version-1_arm64.deb pelmora_$version-1_armhf.deb"
-check "the release holds the downloads (the source, the source package, three architectures' packages, the OPK, the static binary, the port, the web page), their checksums and notes" \
+names="RELEASE-NOTES.md SHA256SUMS pelmora-$version-mips32-static.tar.gz pelmora-$version-portmaster.zip pelmora-$version-web.zip pelmora-$version.opk pelmora_$version.orig.tar.gz pelmora_$version-1.dsc pelmora_$version-1.debian.tar.xz pelmora_$version-1_amd64.deb pelmora_$version-1_arm64.deb pelmora_$version-1_armhf.deb pelmora-$version-windows-x64.zip pelmora-$version-setup-x64.exe"
+check "the release holds the downloads (the source, the source package, three architectures' packages, the OPK, the static binary, the port, the web page, the Windows zip and installer), their checksums and notes" \
   test "$(ls "$a" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')" = "$(echo "$names" | tr ' ' '\n' | LC_ALL=C sort | tr '\n' ' ')"
 check "both releases hold the same files" test "$(ls "$a" 2>/dev/null)" = "$(ls "$b" 2>/dev/null)"
 for name in $names; do
@@ -87,6 +87,10 @@ check "the port's gameinfo.xml is dated $released" sh -c \
 zip=$a/pelmora-$version-web.zip
 check "the web page names $version" sh -c "unzip -p '$zip' index.html | grep -q 'Pelmora $version\.</p>'"
 check "the web page's worker names $version" sh -c "unzip -p '$zip' sw.js | grep -qx 'const VERSION = \"$version\";'"
+zip=$a/pelmora-$version-windows-x64.zip
+check "the Windows zip's folder and README name $version" \
+  sh -c "unzip -p '$zip' Pelmora-$version/README.txt | grep -q '^Pelmora $version for 64-bit Windows'"
+check "the Windows installer names $version" sh -c "strings -el '$a/pelmora-$version-setup-x64.exe' | grep -qx '$version'"
 check "the notes are $version's" test "$(head -n1 "$a/RELEASE-NOTES.md" 2>/dev/null)" = "# Pelmora $version"
 # Between their heading and how to check a download, the notes hold the
 # changes of the version's NEWS.md entry, as written there.

@@ -3,13 +3,14 @@
 # bounded.
 
 XVFB_PID=
-# Starts Xvfb on a display number it chooses itself and exports DISPLAY.
+# xvfb_start [WIDTHxHEIGHT]: starts Xvfb (640x480 unless told) on a
+# display number it chooses itself and exports DISPLAY.
 xvfb_start() {
   local out
   out=$(mktemp)
   # -noreset: the server stays up when its last client leaves, as SDL's
   # probe of the display does just before it connects for real.
-  Xvfb -displayfd 1 -noreset -screen 0 640x480x24 -nolisten tcp >"$out" 2>/dev/null &
+  Xvfb -displayfd 1 -noreset -screen 0 "${1:-640x480}x24" -nolisten tcp >"$out" 2>/dev/null &
   XVFB_PID=$!
   local i
   for i in $(seq 100); do
