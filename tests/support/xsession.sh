@@ -42,9 +42,10 @@ window_wait() {
 # window_shot WINDOW FILE: the window's picture as a PPM file (xwd and
 # netpbm), cut from the screen, where no window manager moves it.
 window_shot() {
-  local X Y WIDTH HEIGHT
-  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=[0-9]+$')"
-  [ -n "${WIDTH:-}" ] || return 1
+  local X= Y= WIDTH= HEIGHT=
+  eval "$(xdotool getwindowgeometry --shell "$1" 2>/dev/null | grep -E '^(X|Y|WIDTH|HEIGHT)=-?[0-9]+$')"
+  # A window partly off the screen has no whole picture to cut.
+  [ -n "$WIDTH" ] && [ -n "$HEIGHT" ] && [ "${X:--1}" -ge 0 ] && [ "${Y:--1}" -ge 0 ] || return 1
   xwd -root -silent 2>/dev/null | xwdtopnm 2>/dev/null | pamdepth 255 2>/dev/null |
     pamcut -left "$X" -top "$Y" -width "$WIDTH" -height "$HEIGHT" >"$2" 2>/dev/null
 }

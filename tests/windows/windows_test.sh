@@ -113,7 +113,7 @@ launch() {
   mkdir -p "$work/elsewhere"
   (cd "$work/elsewhere" && exec env "$@" wine "$tree/pelmora.exe" >/dev/null 2>&1) &
   game=$!
-  window=$(game_window 90) || { window=; return 1; }
+  window=$(game_window 90 "$game") || { window=; return 1; }
 }
 # The window's read now, in $work/read.
 shot() {

@@ -37,13 +37,16 @@ wine_folder() {
   wine_path "$(wine cmd /c echo "%$1%" 2>/dev/null | tr -d '\r')"
 }
 
-# game_window SECONDS: waits for the game's window (not its message box),
-# gives it the keyboard and prints its X id.
+# game_window SECONDS [PID]: waits for the game's window (not its message
+# box), gives it the keyboard and prints its X id; fails at once when the
+# game PID has ended.
 game_window() {
-  local end=$((SECONDS + $1)) id
+  local end=$((SECONDS + $1)) id WIDTH HEIGHT
   while [ $SECONDS -le $end ]; do
+    [ -z "${2:-}" ] || kill -0 "$2" 2>/dev/null || return 1
     for id in $(xdotool search --onlyvisible --name '^Pelmora$' 2>/dev/null); do
       # The game's window is at least 480x272; a message box is smaller.
+      WIDTH= HEIGHT=
       eval "$(xdotool getwindowgeometry --shell "$id" 2>/dev/null | grep -E '^(WIDTH|HEIGHT)=[0-9]+$')"
       if [ "${WIDTH:-0}" -ge 480 ] && [ "${HEIGHT:-0}" -ge 272 ]; then
         # The keyboard's focus, which no window manager gives it here.
