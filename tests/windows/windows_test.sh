@@ -9,6 +9,8 @@
 #     fail       a game that cannot start says why
 #     installer  the installer: install, play from the shortcut, upgrade,
 #                uninstall
+#     source     scripts/windows refuses an SDL2 source package whose files
+#                fail its .dsc's checksums
 # DIR holds the zip and the installer; READER is the screen reader
 # (tests/emulated/screen_read.cpp), ASK the Windows helper window_ask.exe,
 # SOURCE the project's folder (its installer script makes an older version).
@@ -365,8 +367,27 @@ installer() {
   checking=
 }
 
+# ---- SDL2's source package, checked ---------------------------------------------------
+# The one scripts/windows fetched (in its cache), with a byte of its
+# upstream tarball changed, named as one's own: refused before anything
+# is built from it.
+source_checked() {
+  local cache=${PELMORA_WINDOWS_CACHE:-$HOME/.cache/pelmora-windows} dsc orig
+  dsc=$(ls "$cache"/source/*.dsc 2>/dev/null | head -n1)
+  check "scripts/windows keeps the source package it fetched" test -f "$dsc" || return
+  mkdir -p "$work/source" && cp "$(dirname "$dsc")"/* "$work/source/"
+  orig=$(ls "$work/source"/*.orig.tar.* | head -n1)
+  printf 'x' | dd of="$orig" bs=1 seek=100000 conv=notrunc 2>/dev/null
+  (cd "$source" && PELMORA_WINDOWS_CACHE="$work/cache" PELMORA_SDL2_DSC="$work/source/${dsc##*/}" \
+    scripts/windows --out "$work/out") >"$work/said" 2>&1
+  check "a file that fails the .dsc's checksums is refused" test $? -ne 0
+  check_said=$work/said check "and said so" grep -q -i 'checksum' "$work/said"
+  check "and no SDL2 is built from it" test -z "$(ls -d "$work/cache"/sdl2-*/bin 2>/dev/null)"
+}
+
 case $mode in
   program | play | fail | installer) "$mode" ;;
-  *) echo "usage: windows_test.sh program|play|fail|installer DIR READER ASK SOURCE" >&2; exit 2 ;;
+  source) source_checked ;;
+  *) echo "usage: windows_test.sh program|play|fail|installer|source DIR READER ASK SOURCE" >&2; exit 2 ;;
 esac
 finish
