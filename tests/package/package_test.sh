@@ -85,6 +85,10 @@ validate_tree() {
   check "$where: metainfo, pedantic" pedantic "$share"/metainfo/*.metainfo.xml
   check "$where: metainfo names this version's release and its date" release "$share"/metainfo/*.metainfo.xml
   check "$where: manual page" man --warnings -l "$share/man/man6/pelmora.6.gz"
+  # Compressed with no time in its header, so that two installs of one
+  # commit give the same bytes.
+  check "$where: manual page compressed without a time stamp" \
+    test "$(od -An -tu1 -j4 -N4 "$share/man/man6/pelmora.6.gz" | tr -s ' ')" = " 0 0 0 0"
   for size in 16 32 48 64 128 256; do
     if [ "$(png_size "$share/icons/hicolor/${size}x$size/apps/pelmora.png")" = "${size}x$size" ]; then
       sizes=$((sizes + 1))
@@ -112,6 +116,12 @@ menu_check() { # where, the tree's share/ directory, its folder of commands
   status_wait "$pid"
   check "$where: and it ends on SIGTERM with 0 (status $STATUS)" test "$STATUS" = 0
   [ "$STATUS" = 0 ] || cat "$work/menu"
+  # What the manual page tells a player with a black console: the renderer
+  # the launcher itself sets there.
+  local renderer
+  renderer=$(sed -n 's/.*SDL_RENDER_DRIVER:-\([a-z0-9]*\)}.*/\1/p' "$commands/pelmora")
+  check "$where: the manual page names the renderer the launcher sets on a console (${renderer:-none found})" \
+    sh -c "[ -n '$renderer' ] && zcat '$2/man/man6/pelmora.6.gz' | tr '\n' ' ' | grep -q 'sets it to $renderer '"
 }
 
 # Every folder and command is 0755, every other file 0644: a normal user
