@@ -90,7 +90,7 @@ check "the web page's worker names $version" sh -c "unzip -p '$zip' sw.js | grep
 zip=$a/pelmora-$version-windows-x64.zip
 check "the Windows zip's folder and README name $version" \
   sh -c "unzip -p '$zip' Pelmora-$version/README.txt | grep -q '^Pelmora $version for 64-bit Windows'"
-check "the Windows installer names $version" sh -c "strings -el '$a/pelmora-$version-setup-x64.exe' | grep -qx '$version'"
+check "the Windows installer names $version" sh -c "strings -el -n 3 '$a/pelmora-$version-setup-x64.exe' | grep -qx '$version'"
 check "the notes are $version's" test "$(head -n1 "$a/RELEASE-NOTES.md" 2>/dev/null)" = "# Pelmora $version"
 # Between their heading and how to check a download, the notes hold the
 # changes of the version's NEWS.md entry, as written there.
