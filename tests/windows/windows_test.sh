@@ -145,7 +145,6 @@ key() { xdotool key --delay 60 "$@"; }
 shown() { # the picture's place and size: "X Y W H"
   awk '/^at / { a = $2 " " $3 } /^size / { s = $2 " " $3 } END { print a " " s }' "$work/read"
 }
-cursor() { sed -n 's/^cursor //p' "$work/read"; }
 # moves CX CY X Y: the arrow keys that take the cursor from CX CY to X Y.
 moves() {
   local n
@@ -156,7 +155,7 @@ moves() {
 }
 # The balls on the board, one "X Y" a line, row by row.
 balls() {
-  awk 'length($0) == 9 && /^[.1-7?]+$/ { for (x = 1; x <= 9; x++) if (substr($0, x, 1) ~ /[1-7]/) print x - 1, y + 0; y++ }' "$work/read"
+  awk "$board_row"' { for (x = 1; x <= 9; x++) if (substr($0, x, 1) ~ /[1-7]/) print x - 1, y + 0; y++ }' "$work/read"
 }
 board() { awk "$board_row" "$work/read" | tr -d '\n'; }
 title_at() { # X Y W H: the title shown there, that large, crisp
