@@ -54,6 +54,11 @@ async function takesOver(page, build, what) {
   return check(what, false, `${seen}; handed over again by the test: ${again ? "it took over" : await page.evaluate(workerStates)}`);
 }
 
+// Waits for the worker to keep the build whole, and only it.
+const keptWhole = (page, built, how) => page.untilPage(`(${cachesRead}).then((c) =>
+  JSON.stringify(Object.values(c)) === ${JSON.stringify(JSON.stringify([built.files]))})`, 20000)
+  .then((whole) => check(`${how}: the build is kept whole`, whole));
+
 // One cache left, the build's.
 const onlyCache = (build) => `(async () => { const c = await caches.keys(); return c.length === 1 && c[0].endsWith(" ${build}"); })()`;
 
@@ -227,4 +232,4 @@ async function appTests(browser, site) {
   } else skip("no workers: it plays online", browser.can.noWorkers);
 }
 
-module.exports = { appTests, cachesRead, codeAsked, visit, offlineCheck, takesOver, onlyCache };
+module.exports = { appTests, cachesRead, codeAsked, visit, offlineCheck, takesOver, onlyCache, keptWhole, workerStates };

@@ -12,14 +12,9 @@ const { check, skip, group } = require("./tally");
 const { pageOpen } = require("./page");
 const { serve, siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown, dealt } = require("./canvas");
-const { cachesRead, codeAsked, visit, offlineCheck } = require("./app");
+const { cachesRead, codeAsked, visit, offlineCheck, keptWhole } = require("./app");
 
 const scopeRead = "navigator.serviceWorker.getRegistration().then((r) => r ? r.scope : null)";
-
-// Waits for the worker to keep the build whole, and only it.
-const keptWhole = (page, built, how) => page.untilPage(`(${cachesRead}).then((c) =>
-  JSON.stringify(Object.values(c)) === ${JSON.stringify(JSON.stringify([built.files]))})`, 20000)
-  .then((whole) => check(`${how}: the build is kept whole`, whole));
 
 // Every cache holds only whole files of the build it is named for.
 async function cachesWhole(page, builds) {

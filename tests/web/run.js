@@ -21,6 +21,7 @@ const { playTests } = require("./play");
 const { appTests } = require("./app");
 const { hostingTests } = require("./hosting");
 const { updateTests } = require("./update");
+const { waitingTests } = require("./waiting");
 const { bench } = require("./bench");
 
 const ENGINES = ["chromium", "gecko", "webkit"];
@@ -39,6 +40,7 @@ async function engineRun(name, site, benchmark) {
       await group("app", () => appTests(browser, site));
       await group("hosting", () => hostingTests(browser, site));
       await group("updates", () => updateTests(browser, site));
+      await group("a new build waiting", () => waitingTests(browser, site));
     }
   } catch (e) {
     tally.failed++;
