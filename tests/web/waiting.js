@@ -11,7 +11,7 @@ const { check, need } = require("./tally");
 const { pageOpen } = require("./page");
 const { serve, workerRead, siteRebuild } = require("./site");
 const { titleShown } = require("./canvas");
-const { visit, keptWhole, takesOver, offlineCheck, codeAsked, workerStates } = require("./app");
+const { visit, keptWhole, takesOver, offlineCheck, codeAsked, workerStates, cachesRead } = require("./app");
 
 // The build's cache made, and its worker's install over (the cache is
 // filled before the install ends).
@@ -48,6 +48,9 @@ async function olderVisit(browser, site) {
   const { server, base, icon, built, next, rebuilt } = await newBuildWaiting(browser, site, how);
   const page = await pageOpen(browser, base);
   check(`${how}: the kept build plays`, (await page.until(titleShown, 20000)) && await codeAsked(page, built.files));
+  const kept = await page.evaluate(cachesRead);
+  const waited = Object.keys(kept).filter((key) => key.endsWith(" " + next.build)).map((key) => kept[key]);
+  check(`${how}: the new build's cache is left whole`, JSON.stringify(waited) === JSON.stringify([next.files]), JSON.stringify(kept));
   await takesOver(page, next.build, `${how}: the page hands the new worker over`);
   await offlineCheck(page, server, how);
   check(`${how}: the reload plays the new build`, await codeAsked(page, next.files));
