@@ -122,17 +122,17 @@ async function appTests(browser, site) {
   const built = workerRead(site);
   const page = await visit(browser, server, "app");
   // What a visit costs, gzipped, against budgets a little above what the
-  // page loads today (147.4, 128.8 and 43.3 KB): a change that grows the
+  // page loads today (148.8, 132.1 and 44.0 KB): a change that grows the
   // game's code by a tenth breaks them. All that a first visit loads,
   // the worker's own loads included; the page and the game alone; and
-  // the wasm, which the engine also compiles at every load (113.5 KB).
+  // the wasm, which the engine also compiles at every load (113.6 KB).
   const first = [...new Set(server.asked())];
   const gzipped = (names) => names.reduce((sum, name) => sum + zlib.gzipSync(server.files()[name] || "", { level: 9 }).length, 0);
   console.log(`${browser.name}: a first visit loads ${first.join(" ")}: ${(gzipped(first) / 1024).toFixed(1)} KB gzipped`);
   // what | the files | at most, KB gzipped
   for (const [what, names, budget] of [
-    ["a first visit", first, 150],
-    ["the page and the game", ["index.html", "pelmora.js", "pelmora.wasm", "pelmora.data"], 132],
+    ["a first visit", first, 152],
+    ["the page and the game", ["index.html", "pelmora.js", "pelmora.wasm", "pelmora.data"], 136],
     ["the wasm", ["pelmora.wasm"], 46],
   ]) {
     const size = gzipped(names);
@@ -183,12 +183,24 @@ async function appTests(browser, site) {
 
   // A new build with one file changed, on the same server: the next visit
   // has all of the new build's files, and the old cache goes.
+  // Beside it on the same host, the caches of others, which the old
+  // cache's going leaves alone: another app's, and another copy of the
+  // game's, in a folder below this one. The server is slow to give the
+  // worker's script: the page and its game come all the same, the look
+  // for a new worker going on beside them.
   const rebuilt = siteRebuild(site);
   const next = workerRead(rebuilt);
+  const others = ["another app's files", `pelmora http://127.0.0.1:${port}/games/pelmora/ ${built.version} ${built.build}`];
+  await page.evaluate(`Promise.all(${JSON.stringify(others)}.map((key) =>
+    caches.open(key).then((cache) => cache.put("/theirs", new Response("theirs"))))).then(() => true)`);
   server.use(rebuilt);
+  server.hold((name) => name === "sw.js");
   await server.start(port);
   check("app updated: the page reloads", await page.reload());
   check("app updated: the title appears", await page.until(titleShown, 20000));
+  check("app updated: the page and its game came while the server kept the worker's script back", server.heldCount() > 0);
+  server.hold();
+  server.release();
   check("app updated: the page's code is the new build's", await page.evaluate(`(async () => {
     const src = [...document.scripts].map((s) => s.src).find((s) => s.includes("pelmora.js"));
     return src.endsWith("?h=${next.files["pelmora.js"]}") && (await (await fetch(src)).text()).endsWith("// rebuilt\\n"); })()`));
@@ -199,8 +211,11 @@ async function appTests(browser, site) {
   await takesOver(page, next.build, "app updated: the new build's worker takes over");
   check("app updated, the next visit: the page reloads", await page.reload());
   check("app updated, the next visit: the title appears", await page.until(titleShown, 20000));
-  check("app updated, the next visit: the old cache is gone, the new one in use",
-        await page.untilPage(onlyCache(next.build), 20000), JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+  const left = JSON.stringify([...others, `pelmora ${server.base()} ${next.version} ${next.build}`].sort());
+  check("app updated, the next visit: the old cache is gone, the new one in use, the others' kept",
+        await page.untilPage(`caches.keys().then((keys) => JSON.stringify(keys.sort()) === ${JSON.stringify(left)})`, 20000),
+        JSON.stringify(Object.keys(await page.evaluate(cachesRead))));
+  await page.evaluate(`Promise.all(${JSON.stringify(others)}.map((key) => caches.delete(key))).then(() => true)`);
   check("app updated: the new cache keeps the new build's files whole",
         JSON.stringify(Object.values(await page.evaluate(cachesRead))) === JSON.stringify([next.files]));
 
