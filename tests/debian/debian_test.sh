@@ -6,14 +6,18 @@
 # each package's programs are built for its architecture (armhf's with the
 # hard-float convention) and its other files are the amd64 package's,
 # byte for byte; every package whose files the build used is in the
-# source's Build-Depends; the source's own test (debian/tests/) passes when
-# autopkgtest runs it in a clean root on the package, and fails on a
-# package whose game cannot start; the armhf game draws its title under
-# qemu-arm.
+# source's Build-Depends; each game is linked with every hardening flag;
+# the native builds ran the package's own tests; the source's own test
+# (debian/tests/) passes when autopkgtest runs it in a clean root on the
+# package, on classic SDL and on sdl12-compat, and fails on a package whose
+# game cannot start or ends with an error; the armhf game draws its title
+# under qemu-arm.
 #   debian_test.sh DIR SCREEN_READ
 # DIR holds scripts/debian's folders: DIR/bookworm (the source, amd64,
-# arm64, armhf) and DIR/trixie (amd64); SCREEN_READ is the screen reader
-# (tests/emulated/screen_read.cpp). Needs root, for the roots.
+# arm64, armhf) and DIR/trixie (amd64), and DIR/run, made before this
+# run's packages: a file of DIR older than it is an earlier run's, and
+# fails. SCREEN_READ is the screen reader (tests/emulated/screen_read.cpp).
+# Needs root, for the roots.
 set -u
 here=$(cd "$(dirname "$0")/../.." && pwd)
 dir=$(readlink -f "$1")
@@ -34,12 +38,16 @@ trap cleanup EXIT
 . "$here/tests/support/xsession.sh"
 cache=${PELMORA_DEBIAN_CACHE:-$HOME/.cache/pelmora-debian}
 deb() { echo "$dir/$1/pelmora_$version-1_$2.deb"; }
+# made WHAT FILE: the file is there, and this run's.
+made() { check "$1 is made by this run" test -f "$2" -a "$2" -nt "$dir/run"; }
 
 # ---- lintian ---------------------------------------------------------------------------
 # Its errors and warnings fail it; its notes are shown. The overrides
 # that debian/ holds say why each is there.
+check "the run's mark is there ($dir/run)" test -f "$dir/run"
 for file in "$dir/bookworm/pelmora_$version-1.dsc" "$(deb bookworm amd64)" "$(deb bookworm arm64)" \
   "$(deb bookworm armhf)" "$(deb trixie amd64)"; do
+  made "${file#"$dir/"}" "$file" || continue
   lintian --fail-on error,warning "$file" >"$work/lintian" 2>&1
   check "lintian finds no error or warning in ${file#"$dir/"}" test $? -eq 0
   grep -v 'running with root privileges' "$work/lintian" | sed 's/^/  /'
@@ -66,14 +74,24 @@ files_of() {
   dpkg-deb -I "$1" md5sums | grep -vE ' usr/(lib/games/pelmora/pelmora|games/pelmora)$'
   dpkg-deb --fsys-tarfile "$1" | tar -xOf - ./usr/games/pelmora | sed "s|/usr/lib/$triplet/|/usr/lib/x86_64-linux-gnu/|g" | md5sum
 }
+# The hardening a game is linked with: DYN (PIE), RELRO, NOW (-z now:
+# every symbol bound at its start, so that all of RELRO is read-only).
+hardening_of() {
+  local said
+  said=$(readelf -hld "$1")
+  echo "$(sed -n 's/^ *Type: *\([A-Z]*\).*/\1/p' <<<"$said")" \
+    "$(grep -qw GNU_RELRO <<<"$said" && echo RELRO)" "$(grep -qE 'BIND_NOW|Flags:.* NOW( |$)' <<<"$said" && echo NOW)"
+}
 declare -A machine=([amd64]="Advanced Micro Devices X86-64" [arm64]=AArch64 [armhf]="ARM, hard-float")
 for arch in amd64 arm64 armhf; do
   file=$(deb bookworm "$arch")
-  check "the $arch package is made" test -f "$file" || continue
+  [ -f "$file" ] || continue
   expect "the $arch package's architecture" "$arch" "$(dpkg-deb -f "$file" Architecture)"
   mkdir -p "$work/$arch" && dpkg-deb -x "$file" "$work/$arch"
   expect "the $arch package's programs are built for it" "/usr/lib/games/pelmora/pelmora ${machine[$arch]}" \
     "$(elf_kinds "$work/$arch" | tr '\n' ';' | sed 's/;$//')"
+  expect "the $arch game is linked as PIE, with its relocations read-only and bound at its start" \
+    "DYN RELRO NOW" "$(hardening_of "$work/$arch/usr/lib/games/pelmora/pelmora")"
   if [ "$arch" = armhf ]; then
     expect "the armhf game passes its floats in VFP registers" "Tag_ABI_VFP_args: VFP registers" \
       "$(readelf -A "$work/armhf/usr/lib/games/pelmora/pelmora" | grep -o 'Tag_ABI_VFP_args: .*')"
@@ -85,10 +103,17 @@ for arch in amd64 arm64 armhf; do
     diff "$work/files-amd64" "$work/files-$arch"
 done
 file=$(deb trixie amd64)
-check "the source builds in a clean trixie root" test -f "$file"
 files_of "$(deb bookworm amd64)" >"$work/files-amd64"
 files_of "$file" >"$work/files-trixie" 2>/dev/null
 check "built on trixie, it holds the same files" diff "$work/files-amd64" "$work/files-trixie"
+
+# The native builds ran the package's own tests (the cross builds are
+# made with nocheck): CTest tallied more than none, and none failed.
+for log in "$dir/bookworm/pelmora_$version-1_amd64.build" "$dir/trixie/pelmora_$version-1_amd64.build"; do
+  made "${log#"$dir/"}" "$log" || continue
+  check "${log#"$dir/"}: the package's own tests ran and passed" \
+    grep -qE '^100% tests passed, 0 tests failed out of [1-9]' "$log"
+done
 
 # ---- Build-Depends ---------------------------------------------------------------------
 # Each package that owns a file the build's CMake found (scripts/debian's
@@ -99,6 +124,7 @@ check "built on trixie, it holds the same files" diff "$work/files-amd64" "$work
 named=$(sed -n '/^Build-Depends:/,/^[^ ]/p' "$dir/bookworm/pelmora_$version-1.dsc" | sed '1s/^Build-Depends://;$d' |
   tr ',' '\n' | sed 's/^ *//;s/[ :(<].*//' | grep -v '^$' | sort -u)
 for uses in "$dir"/bookworm/*.uses "$dir"/trixie/*.uses; do
+  made "${uses#"$dir/"}" "$uses" || continue
   check "${uses#"$dir/"} names some package" test -s "$uses"
   expect "each package whose files the build used is in Build-Depends (${uses#"$dir/"}); not there" "" \
     "$(comm -23 "$uses" <(echo "$named") | tr '\n' ' ' | sed 's/ $//')"
@@ -116,8 +142,9 @@ if ! mmdebstrap --quiet --mode=root --variant=apt --skip=cleanup/apt/lists "${AR
   failures=$((failures + 1))
   finish
 fi
-# autopkgtest_run NAME DEB: the source's tests on the package DEB, in a
-# fresh root; autopkgtest's status, its summary in $work/NAME/summary.
+# autopkgtest_run NAME DEB [SETUP]: the source's tests on the package DEB,
+# in a fresh root, the shell commands SETUP run in it first; autopkgtest's
+# status, its summary in $work/NAME/summary, its log in $work/NAME.log.
 autopkgtest_run() {
   local root=$work/testbed-$1 status
   mkdir -p "$root" && tar -xf "$work/testbed.tar" -C "$root"
@@ -125,31 +152,72 @@ autopkgtest_run() {
   mount --bind /dev/pts "$root/dev/pts" && mounted=("$root/dev/pts" "${mounted[@]}")
   # Linked in, not mounted: a run beside this one keeps its own apt lock.
   archive_cache_take "$cache/bookworm/archives" "$root/var/cache/apt/archives"
-  autopkgtest --user=player --output-dir "$work/$1" "$dir/bookworm/pelmora_$version-1.dsc" "$2" \
-    -- chroot "$root" >"$work/$1.log" 2>&1
+  autopkgtest --user=player ${3:+--setup-commands="$3"} --output-dir "$work/$1" \
+    "$dir/bookworm/pelmora_$version-1.dsc" "$2" -- chroot "$root" >"$work/$1.log" 2>&1 </dev/null
   status=$?
   archive_cache_keep "$root/var/cache/apt/archives" "$cache/bookworm/archives"
   umount "$root/dev/pts" "$root/proc"
   rm -rf "$root"
   return $status
 }
-autopkgtest_run installed "$(deb bookworm amd64)"
-status=$?
-check "autopkgtest passes on the package (status $status)" test "$status" -eq 0 ||
-  sed -n '/^play /,$p;/FAIL/p' "$work/installed.log" | head -n 40
-check "its test \"play\" ran and passed" grep -qE '^play +PASS' "$work/installed/summary"
+# On the package: on classic SDL 1.2, as a testbed that installs no
+# Recommends has it, and on sdl12-compat, which its Recommends bring.
+# sdl | the commands that make the testbed so (_ for a space) | the library the game runs on
+while read -r sdl setup library; do
+  [ "$setup" != - ] || setup=
+  autopkgtest_run "$sdl" "$(deb bookworm amd64)" "${setup//_/ }"
+  status=$?
+  check "autopkgtest passes on the package, on $sdl (status $status)" test "$status" -eq 0 ||
+    sed -n '/^play /,$p;/FAIL/p' "$work/$sdl.log" | head -n 40
+  check "its test \"play\" ran and passed, on $sdl" grep -qE '^play +PASS' "$work/$sdl/summary"
+  expect "its game ran on $sdl" "the game runs on $library" \
+    "$(grep -m1 -o 'the game runs on [^ ]*' "$work/$sdl.log" | sed 's/\.so\.[.0-9]*$/.so/')"
+done <<EOF
+classic - /usr/lib/x86_64-linux-gnu/libSDL-1.2.so
+sdl12-compat apt-get_install_-y_-q_libsdl1.2-compat /usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so
+EOF
 
-# The same package with a game that cannot start: the test must fail.
-dpkg-deb -R "$(deb bookworm amd64)" "$work/broken-tree"
-: >"$work/broken-tree/usr/lib/games/pelmora/pelmora"
-(cd "$work/broken-tree" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
-dpkg-deb --root-owner-group -b "$work/broken-tree" "$work/pelmora_$version-1_amd64.deb" >/dev/null
-autopkgtest_run broken "$work/pelmora_$version-1_amd64.deb"
-status=$?
-# autopkgtest's status 4: a test failed.
-expect "autopkgtest fails on a package whose game cannot start (its status)" 4 "$status"
-check "its test \"play\" failed, saying the window did not open" grep -q "FAIL: the game's window opens" \
-  "$work/broken.log"
+# The same package, its game changed, as a player would meet it: the test
+# must fail (autopkgtest's status 4), saying what the player saw.
+broken_empty() { : >"$1"; }
+broken_status() {
+  mv "$1" "$1.real"
+  printf '#!/bin/sh\n"$0.real" "$@"\nexit 3\n' >"$1" && chmod 755 "$1"
+}
+# name | the failure play must name
+while IFS='|' read -r name words; do
+  rm -rf "$work/tree" && dpkg-deb -R "$(deb bookworm amd64)" "$work/tree"
+  "broken_$name" "$work/tree/usr/lib/games/pelmora/pelmora"
+  (cd "$work/tree" && find usr -type f -exec md5sum {} + >DEBIAN/md5sums)
+  mkdir -p "$work/$name-deb"
+  dpkg-deb --root-owner-group -b "$work/tree" "$work/$name-deb/pelmora_$version-1_amd64.deb" >/dev/null
+  autopkgtest_run "$name" "$work/$name-deb/pelmora_$version-1_amd64.deb"
+  status=$?
+  expect "autopkgtest fails on a package whose game is \"$name\" (its status)" 4 "$status"
+  check "its test \"play\" failed, saying \"$words\"" grep -qF "FAIL: $words" "$work/$name.log"
+done <<'EOF'
+empty|the game's window opens
+status|Pause quits with status 0 (status 3)
+EOF
+
+# ---- the source of a work tree -----------------------------------------------------------
+# A checkout with a change not yet committed and a file git does not track:
+# the source holds the change and names it, and names the file it leaves
+# out.
+git clone -q --no-hardlinks "$here" "$work/checkout"
+echo "changed, not committed" >>"$work/checkout/README.md"
+echo "not tracked" >"$work/checkout/notes.txt"
+check_said=$work/checkout.log
+check "scripts/debian makes the source of a work tree" \
+  sh -c 'cd "$1" && scripts/debian --out "$2" none >"$3" 2>&1' _ "$work/checkout" "$work/checkout-source" "$check_said"
+orig=$work/checkout-source/pelmora_$version.orig.tar.gz
+expect "the source holds the change" "changed, not committed" \
+  "$(tar -xzOf "$orig" "pelmora-$version/README.md" 2>/dev/null | tail -n1)"
+expect "the source leaves out the file git does not track" "" "$(tar -tzf "$orig" 2>/dev/null | grep notes.txt)"
+expect "it names the change, and the file left out" \
+  "scripts/debian: the source holds the work tree's changes, not yet committed, to:|  README.md|scripts/debian: left out of the source, as git does not track them:|  notes.txt" \
+  "$(grep -E '^(scripts/debian: |  )' "$check_said" | tr '\n' '|' | sed 's/|$//')"
+check_said=
 
 # ---- the armhf game under qemu-arm -------------------------------------------------------
 # Debian 12's armhf SDL 1.2, unpacked (kept for the next run), with the

@@ -124,7 +124,11 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
       // on to the next document: that document is what counts.
       let said = null;
       try { await action(); } catch (e) { said = e; }
-      if (!(await page.untilPage(`window.pelmoraDocument !== ${mark} && document.readyState === "complete"`, 30000))) {
+      // A page that gives no answer at all (its next document held up
+      // where it should come at once) fails the same way.
+      const came = await page.untilPage(`window.pelmoraDocument !== ${mark} && document.readyState === "complete"`, 30000)
+        .catch((e) => { console.log(`(the page gave no answer as it loaded: ${e.message})`); return false; });
+      if (!came) {
         // No document came: the check that asked fails, and the rest go on.
         if (said && !said.between) console.log(`(the driver said of that load: ${said.message})`);
         return false;
