@@ -123,11 +123,18 @@ function pageMake(raw, patience, { gamepad = false } = {}) {
       // A driver may call a load it waited for failed while the page went
       // on to the next document: that document is what counts.
       let said = null;
+      const bound = 30000 * patience, start = Date.now();
       try { await action(); } catch (e) { said = e; }
-      // A page that gives no answer at all (its next document held up
-      // where it should come at once) fails the same way.
-      const came = await page.untilPage(`window.pelmoraDocument !== ${mark} && document.readyState === "complete"`, 30000)
+      // A page that gives no answer at all, or that came only past the
+      // bound, the driver's call or the look held up so long (its next
+      // document held up where it should come at once, until the browser
+      // gave up on what held it), fails the same way.
+      let came = await page.untilPage(`window.pelmoraDocument !== ${mark} && document.readyState === "complete"`, 30000)
         .catch((e) => { console.log(`(the page gave no answer as it loaded: ${e.message})`); return false; });
+      if (came && Date.now() - start > bound) {
+        console.log(`(the next document came only after ${((Date.now() - start) / 1000).toFixed(0)} s, past the ${bound / 1000} s it was given)`);
+        came = false;
+      }
       if (!came) {
         // No document came: the check that asked fails, and the rest go on.
         if (said && !said.between) console.log(`(the driver said of that load: ${said.message})`);

@@ -8,8 +8,11 @@
 //   node tests/web/run.js [--engine NAME]... --bench SITE_DIR ART_DIR  frames and busy time
 // NAME is chromium, gecko or webkit (all three by default). SITE_DIR holds
 // index.html and what it loads (scripts/web), ART_DIR the bitmaps it was
-// built with. Each engine runs with a profile folder of its own under a
-// temporary folder, and ends with its process group.
+// built with. Each engine runs with a profile folder of its own, and ends
+// with its process group. All that the tests write goes in one temporary
+// folder (TMPDIR, for the browsers too), removed when they end, as when a
+// signal (CI's time limit, Ctrl-C) ends them: every process they started
+// ends first.
 "use strict";
 const fs = require("fs");
 const os = require("os");
@@ -23,6 +26,17 @@ const { hostingTests } = require("./hosting");
 const { updateTests } = require("./update");
 const { waitingTests } = require("./waiting");
 const { bench } = require("./bench");
+const { processesEnd } = require("./engines/process");
+
+const TMP = fs.mkdtempSync(path.join(os.tmpdir(), "pelmora-web-"));
+process.env.TMPDIR = TMP;
+process.on("exit", () => fs.rmSync(TMP, { recursive: true, force: true, maxRetries: 20, retryDelay: 50 }));
+for (const [signal, number] of Object.entries({ SIGHUP: 1, SIGINT: 2, SIGTERM: 15 })) {
+  process.on(signal, () => {
+    console.log(`run.js: ended by ${signal}; ending what it started`);
+    processesEnd().finally(() => process.exit(128 + number));
+  });
+}
 
 const ENGINES = ["chromium", "gecko", "webkit"];
 

@@ -17,6 +17,7 @@ const { check, need, skip } = require("./tally");
 const { pageOpen } = require("./page");
 const { siteFiles, workerRead, siteRebuild } = require("./site");
 const { titleShown } = require("./canvas");
+const { processKeep } = require("./engines/process");
 const { cachesRead, offlineCheck, takesOver, onlyCache } = require("./app");
 
 const ROOT = path.join(__dirname, "..", "..");
@@ -56,8 +57,8 @@ async function dateServe() {
     },
     base: () => `http://127.0.0.1:${port}/`,
     start: () => new Promise((resolve, reject) => {
-      child = spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, String(port)],
-                    { stdio: ["ignore", "pipe", "ignore"] });
+      child = processKeep(spawn("python3", ["-u", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder,
+                                            String(port)], { stdio: ["ignore", "pipe", "ignore"] }), false);
       let said = "";
       const timer = setTimeout(() => reject(new Error(`http.server said no port within 10 s: ${said}`)), 10000);
       child.stdout.on("data", (chunk) => {

@@ -12,8 +12,24 @@ function profileEnv(profile, more = {}) {
            XDG_CONFIG_HOME: path.join(profile, "config"), XDG_DATA_HOME: path.join(profile, "data"), ...more };
 }
 
+// Every process the tests start, and whether it leads a group of its own:
+// a signal that ends the tests (CI's time limit, a person's Ctrl-C) comes
+// to the tests' process group, which the browsers have left, and
+// processesEnd() ends them.
+const started = new Map();
+const processKeep = (child, group) => { started.set(child, group); return child; };
+
+// Every process the tests started killed, with its group, and the groups
+// waited for until none of them is left (10 s at most each).
+async function processesEnd() {
+  for (const [child, group] of started) {
+    try { process.kill(group ? -child.pid : child.pid, "SIGKILL"); } catch (e) { /* already gone */ }
+  }
+  for (const [child, group] of started) if (group) await groupGone(child.pid).catch(() => {});
+}
+
 function browserSpawn(spawn, command, args, env) {
-  const child = spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], detached: true, env });
+  const child = processKeep(spawn(command, args, { stdio: ["ignore", "pipe", "pipe"], detached: true, env }), true);
   let text = "";
   const heard = new Set();
   for (const stream of [child.stdout, child.stderr]) {
@@ -52,4 +68,4 @@ async function groupGone(pgid) {
   throw new Error(`process group ${pgid} is still there 10 s after it was killed`);
 }
 
-module.exports = { profileEnv, browserSpawn, browserEnd, groupGone };
+module.exports = { profileEnv, browserSpawn, browserEnd, groupGone, processKeep, processesEnd };

@@ -7,7 +7,7 @@ const http = require("http");
 const net = require("net");
 const path = require("path");
 const { spawn } = require("child_process");
-const { profileEnv, browserSpawn, browserEnd, groupGone } = require("./process");
+const { profileEnv, browserSpawn, browserEnd, groupGone, processKeep } = require("./process");
 const { pause, valueJson } = require("../page");
 
 // The driver says "Could not parse script result" when the page it ran in
@@ -49,8 +49,8 @@ async function displayEnd(x) {
 // An X display of its own, the number Xvfb chose said on a pipe; an error
 // marked silent when it named none within 30 s.
 async function displayTry() {
-  const child = spawn("Xvfb", ["-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2200x1400x24"],
-                      { stdio: ["ignore", "ignore", "pipe", "pipe"], detached: true });
+  const child = processKeep(spawn("Xvfb", ["-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0", "2200x1400x24"],
+                                  { stdio: ["ignore", "ignore", "pipe", "pipe"], detached: true }), true);
   const ended = new Promise((resolve) => child.on("exit", resolve));
   const x = { ended, pid: child.pid };
   x.display = await new Promise((resolve, reject) => {
