@@ -8,14 +8,23 @@ ARCHIVE_MMDEBSTRAP=(--aptopt='Acquire::Retries "5"')
 # and succeeds, or prints nothing and fails when none did.
 archive_said() {
   local line
+  # A mirror that lacks the suite (the security archive's, given for the
+  # archive's own): apt finds no Release file there.
+  line=$(grep -m1 -E "^E: The repository '[^ ]+ [^ ]+ Release' does not have a Release file" "$1") && {
+    sed -E "s/^E: The repository '([^ ]+) ([^ ]+) Release'.*/the mirror \1 has no suite \2: apt found no dists\/\2\/Release there/" \
+      <<<"$line"
+    return 0
+  }
   line=$(grep -m1 -iE 'failed to fetch|unable to fetch|download failed|apt-get update .*failed|temporary failure resolving|could not resolve' \
     "$1") || return 1
   echo "a download from the package archive failed: $line"
 }
 
-# archive_mirror: prints the Debian mirror this machine's apt uses.
+# archive_mirror: prints the Debian mirror this machine's apt uses, or
+# PELMORA_DEBIAN_MIRROR where that is set (a mirror nearer, or a cache).
 archive_mirror() {
-  local mirror
+  local mirror=${PELMORA_DEBIAN_MIRROR:-}
+  [ -z "$mirror" ] || { echo "$mirror"; return; }
   mirror=$(sed -n 's/^URIs: *\([^ ]*\).*/\1/p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1)
   [ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
   [ -n "$mirror" ] || { echo "no Debian mirror in apt's sources" >&2; return 1; }

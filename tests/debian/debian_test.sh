@@ -26,15 +26,11 @@ reader=$(readlink -f "$2")
 . "$here/scripts/stamp.sh"
 . "$here/tests/support/expect.sh"
 version=$PELMORA_VERSION
+. "$here/tests/support/roots.sh"
 work=$(mktemp -d)
-mounted=()
-cleanup() {
-  local m
-  for m in "${mounted[@]}"; do umount "$m" 2>/dev/null; done
-  xvfb_stop
-  rm -rf "$work"
-}
-trap cleanup EXIT
+# However it ends (a signal too), all it started ends, and its roots'
+# mounts are undone, before its files go.
+trap 'roots_end "$work" || exit 1' EXIT
 . "$here/tests/support/xsession.sh"
 cache=${PELMORA_DEBIAN_CACHE:-$HOME/.cache/pelmora-debian}
 deb() { echo "$dir/$1/pelmora_$version-1_$2.deb"; }
@@ -130,6 +126,42 @@ for uses in "$dir"/bookworm/*.uses "$dir"/trixie/*.uses; do
     "$(comm -23 "$uses" <(echo "$named") | tr '\n' ' ' | sed 's/ $//')"
 done
 
+# ---- the archive at its worst ----------------------------------------------------------
+# mirror_start MODE [URL]: a stand-in mirror (mirror.py) of that mode, its
+# address in $mirror_url, what it answered in $work/mirror-MODE.log.
+mirror_start() {
+  local i
+  mirror_url=
+  python3 "$here/tests/debian/mirror.py" "$@" >"$work/mirror-$1.port" 2>"$work/mirror-$1.log" &
+  mirror=$!
+  for i in $(seq 100); do
+    [ -s "$work/mirror-$1.port" ] && mirror_url=http://127.0.0.1:$(head -n1 "$work/mirror-$1.port") && return 0
+    sleep 0.1
+  done
+  return 1
+}
+# A busy mirror, failing each file's first four requests (one more than
+# apt's own three tries again): a clean root made with the options the
+# scripts give apt is made all the same.
+mirror_start flaky "$(archive_mirror)" 4
+check_said=$work/flaky-root.log
+check "a clean root is made from a mirror that fails each file's first four requests" \
+  mmdebstrap --mode=root --variant=extract --include=hello "${ARCHIVE_MMDEBSTRAP[@]}" bookworm "$work/flaky-root" \
+  "$mirror_url" >"$check_said" 2>&1
+check_said=
+check "that mirror failed some requests" grep -q '^503 ' "$work/mirror-flaky.log"
+kill "$mirror"
+rm -rf "$work/flaky-root"
+# A mirror without the suite (the security archive's, given for the
+# archive's own): scripts/debian says so.
+mirror_start empty
+PELMORA_DEBIAN_MIRROR=$mirror_url/debian-security "$here/scripts/debian" --out "$work/nosuite" amd64 >"$work/nosuite.log" 2>&1
+expect "scripts/debian, given a mirror without the suite, fails" 1 "$?"
+expect "and says the mirror has no such suite" \
+  "scripts/debian: the mirror $mirror_url/debian-security has no suite bookworm: apt found no dists/bookworm/Release there" \
+  "$(tail -n1 "$work/nosuite.log")"
+kill "$mirror"
+
 # ---- autopkgtest -----------------------------------------------------------------------
 # A clean Debian 12 root with apt's lists and a player who is not root,
 # made once here; each run has a fresh copy, with /proc and the terminals
@@ -148,16 +180,14 @@ fi
 autopkgtest_run() {
   local root=$work/testbed-$1 status
   mkdir -p "$root" && tar -xf "$work/testbed.tar" -C "$root"
-  mount -t proc proc "$root/proc" && mounted=("$root/proc" "${mounted[@]}")
-  mount --bind /dev/pts "$root/dev/pts" && mounted=("$root/dev/pts" "${mounted[@]}")
+  root_mount "$root"
   # Linked in, not mounted: a run beside this one keeps its own apt lock.
   archive_cache_take "$cache/bookworm/archives" "$root/var/cache/apt/archives"
   autopkgtest --user=player ${3:+--setup-commands="$3"} --output-dir "$work/$1" \
     "$dir/bookworm/pelmora_$version-1.dsc" "$2" -- chroot "$root" >"$work/$1.log" 2>&1 </dev/null
   status=$?
   archive_cache_keep "$root/var/cache/apt/archives" "$cache/bookworm/archives"
-  umount "$root/dev/pts" "$root/proc"
-  rm -rf "$root"
+  root_unmount "$root" && rm -rf --one-file-system "$root"
   return $status
 }
 # On the package: on classic SDL 1.2, as a testbed that installs no
