@@ -35,14 +35,6 @@ SCRIPT
 setsid bash -c 'echo $$ >"$1/pid"; exec bash "$1/under-test.sh" "$2" "$1/work"' _ "$top" "$here" >"$top/said" 2>&1 </dev/null &
 ready() { [ -e "$root/ready" ] && [ -s "$top/pid" ]; }
 gone() { ! kill -0 "$(cat "$top/pid")" 2>/dev/null; }
-until_true() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
 check "the test under test runs in its root within 20 s" until_true 20 ready || { cat "$top/said"; finish; }
 check "its root's terminals are mounted" mountpoint -q "$root/dev/pts"
 kill -TERM -- "-$(cat "$top/pid")"

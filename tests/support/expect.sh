@@ -3,7 +3,9 @@
 # words in $checking, when set); check WHAT COMMAND... counts one that
 # passes when the command succeeds, and fails with it (showing the file
 # $check_said names, when set and not empty); finish ends the test with
-# the line CI reads ("N passed, N failed"), failing if any check failed.
+# the line CI reads ("N passed, N failed"), failing if any check failed;
+# until_true SECONDS COMMAND... waits for a state: the command run every
+# tenth of a second until it succeeds, for that long at most.
 passed=0
 failures=0
 expect() {
@@ -25,6 +27,14 @@ check() {
     [ ! -s "${check_said:-}" ] || sed 's/^/  said: /' "$check_said"
     return 1
   fi
+}
+until_true() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    [ $SECONDS -lt $end ] || return 1
+    sleep 0.1
+  done
 }
 finish() {
   echo "$passed passed, $failures failed"

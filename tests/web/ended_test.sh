@@ -22,16 +22,6 @@ processes_with() {
     echo "$pid $(tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | cut -c1-80)"
   done
 }
-# until_true SECONDS COMMAND...: the command run every tenth of a second
-# until it succeeds, for that long at most.
-until_true() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    [ $SECONDS -lt $end ] || return 1
-    sleep 0.1
-  done
-}
 # The tests' own processes: node's environment holds TMPDIR=DIR, what it
 # starts TMPDIR=DIR/its own folder.
 started() { [ "$(processes_with "TMPDIR=$dir/" | wc -l)" -ge 3 ]; }

@@ -17,7 +17,7 @@ const { visit, keptWhole, takesOver, offlineCheck, codeAsked, workerStates, cach
 // filled before the install ends).
 const installOver = (build) => `(async () => { const r = await navigator.serviceWorker.getRegistration();
   return !!r && !r.installing && (await caches.keys()).some((key) => key.endsWith(" ${build}")); })()`;
-const waiting = `navigator.serviceWorker.getRegistration().then((r) => !!r.waiting && r.waiting.state === "installed")`;
+const waitsNow = `navigator.serviceWorker.getRegistration().then((r) => !!r.waiting && r.waiting.state === "installed")`;
 
 // The kept build visited; that tab then shows the icon; the server gets a
 // new build, its code and its wasm changed, and the browser's check for a
@@ -34,29 +34,35 @@ async function newBuildWaiting(browser, site, how) {
   await icon.evaluate("navigator.serviceWorker.getRegistration().then((r) => r.update()).then(() => true, () => false)");
   need(`${how}: the new build's worker installs`, await icon.untilPage(installOver(next.build), 20000),
        await icon.evaluate(workerStates));
-  check(`${how}: the new worker waits for a page to hand it over`, await icon.evaluate(waiting), await icon.evaluate(workerStates));
+  check(`${how}: the new worker waits for a page to hand it over`, await icon.evaluate(waitsNow), await icon.evaluate(workerStates));
   const base = server.base();
   await server.stop();
-  check(`${how}, offline: the new worker still waits`, await icon.evaluate(waiting), await icon.evaluate(workerStates));
+  check(`${how}, offline: the new worker still waits`, await icon.evaluate(waitsNow), await icon.evaluate(workerStates));
   return { server, base, icon, built, next, rebuilt };
 }
 
-// A second tab visits the site offline: the kept build's page plays, and
-// hands the new worker over; the new build's cache was left whole for it.
-async function olderVisit(browser, site) {
-  const how = "a visit while a new build waits";
-  const { server, base, icon, built, next, rebuilt } = await newBuildWaiting(browser, site, how);
-  const page = await pageOpen(browser, base);
-  check(`${how}: the kept build plays`, (await page.until(titleShown, 20000)) && await codeAsked(page, built.files));
-  const kept = await page.evaluate(cachesRead);
-  const waited = Object.keys(kept).filter((key) => key.endsWith(" " + next.build)).map((key) => kept[key]);
-  check(`${how}: the new build's cache is left whole`, JSON.stringify(waited) === JSON.stringify([next.files]), JSON.stringify(kept));
+// The page hands the new worker over; the next reload, still offline,
+// plays the new build.
+async function handedOver({ server, icon, next, rebuilt }, page, how) {
   await takesOver(page, next.build, `${how}: the page hands the new worker over`);
   await offlineCheck(page, server, how);
   check(`${how}: the reload plays the new build`, await codeAsked(page, next.files));
   await page.close();
   await icon.close();
   fs.rmSync(rebuilt, { recursive: true, force: true });
+}
+
+// A second tab visits the site offline: the kept build's page plays, and
+// hands the new worker over; the new build's cache was left whole for it.
+async function olderVisit(browser, site) {
+  const how = "a visit while a new build waits";
+  const waiting = await newBuildWaiting(browser, site, how), { built, next } = waiting;
+  const page = await pageOpen(browser, waiting.base);
+  check(`${how}: the kept build plays`, (await page.until(titleShown, 20000)) && await codeAsked(page, built.files));
+  const kept = await page.evaluate(cachesRead);
+  const waited = Object.keys(kept).filter((key) => key.endsWith(" " + next.build)).map((key) => kept[key]);
+  check(`${how}: the new build's cache is left whole`, JSON.stringify(waited) === JSON.stringify([next.files]), JSON.stringify(kept));
+  await handedOver(waiting, page, how);
 }
 
 // The kept build's wasm damaged in its cache, a second tab visits the site
@@ -64,19 +70,14 @@ async function olderVisit(browser, site) {
 // worker over.
 async function failedStart(browser, site) {
   const how = "a failed start while a new build waits";
-  const { server, base, icon, built, next, rebuilt } = await newBuildWaiting(browser, site, how);
-  await icon.evaluate(`(async () => { const key = (await caches.keys()).find((k) => k.endsWith(" ${built.build}"));
+  const waiting = await newBuildWaiting(browser, site, how), { built } = waiting;
+  await waiting.icon.evaluate(`(async () => { const key = (await caches.keys()).find((k) => k.endsWith(" ${built.build}"));
     await (await caches.open(key)).put(new URL("pelmora.wasm", location.href).href, new Response("damaged")); })()`);
-  const page = await pageOpen(browser, base);
+  const page = await pageOpen(browser, waiting.base);
   check(`${how}: the page says the game could not start`,
         await page.untilPage('document.getElementById("said").textContent.startsWith("The game could not start")', 20000),
         await page.evaluate('document.getElementById("said").textContent'));
-  await takesOver(page, next.build, `${how}: the page hands the new worker over`);
-  await offlineCheck(page, server, how);
-  check(`${how}: the reload plays the new build`, await codeAsked(page, next.files));
-  await page.close();
-  await icon.close();
-  fs.rmSync(rebuilt, { recursive: true, force: true });
+  await handedOver(waiting, page, how);
 }
 
 async function waitingTests(browser, site) {
