@@ -130,15 +130,10 @@ done
 # mirror_start MODE [URL]: a stand-in mirror (mirror.py) of that mode, its
 # address in $mirror_url, what it answered in $work/mirror-MODE.log.
 mirror_start() {
-  local i
-  mirror_url=
   python3 "$here/tests/debian/mirror.py" "$@" >"$work/mirror-$1.port" 2>"$work/mirror-$1.log" &
   mirror=$!
-  for i in $(seq 100); do
-    [ -s "$work/mirror-$1.port" ] && mirror_url=http://127.0.0.1:$(head -n1 "$work/mirror-$1.port") && return 0
-    sleep 0.1
-  done
-  return 1
+  until_true 10 test -s "$work/mirror-$1.port" || return 1
+  mirror_url=http://127.0.0.1:$(head -n1 "$work/mirror-$1.port")
 }
 # A busy mirror, failing each file's first four requests (one more than
 # apt's own three tries again): a clean root made with the options the
@@ -192,19 +187,18 @@ autopkgtest_run() {
 }
 # On the package: on classic SDL 1.2, as a testbed that installs no
 # Recommends has it, and on sdl12-compat, which its Recommends bring.
-# sdl | the commands that make the testbed so (_ for a space) | the library the game runs on
-while read -r sdl setup library; do
-  [ "$setup" != - ] || setup=
-  autopkgtest_run "$sdl" "$(deb bookworm amd64)" "${setup//_/ }"
+# sdl | the commands that make the testbed so | the library the game runs on
+while IFS='|' read -r sdl setup library; do
+  autopkgtest_run "$sdl" "$(deb bookworm amd64)" "$setup"
   status=$?
   check "autopkgtest passes on the package, on $sdl (status $status)" test "$status" -eq 0 ||
     sed -n '/^play /,$p;/FAIL/p' "$work/$sdl.log" | head -n 40
   check "its test \"play\" ran and passed, on $sdl" grep -qE '^play +PASS' "$work/$sdl/summary"
   expect "its game ran on $sdl" "the game runs on $library" \
     "$(grep -m1 -o 'the game runs on [^ ]*' "$work/$sdl.log" | sed 's/\.so\.[.0-9]*$/.so/')"
-done <<EOF
-classic - /usr/lib/x86_64-linux-gnu/libSDL-1.2.so
-sdl12-compat apt-get_install_-y_-q_libsdl1.2-compat /usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so
+done <<'EOF'
+classic||/usr/lib/x86_64-linux-gnu/libSDL-1.2.so
+sdl12-compat|apt-get install -y -q libsdl1.2-compat|/usr/lib/x86_64-linux-gnu/sdl12-compat/libSDL-1.2.so
 EOF
 
 # The same package, its game changed, as a player would meet it: the test

@@ -66,3 +66,21 @@ status_wait() {
   wait "$1" 2>/dev/null
   STATUS=timeout
 }
+
+# The game's window read against its bitmaps, for the tests that judge it
+# by the screen reader (tests/emulated/screen_read.cpp): shot reads the
+# window $window by the reader $reader against the bitmaps in $art, into
+# $work/read; screen_until AWK SECONDS waits up to SECONDS for the read to
+# hold what the awk program AWK finds, while the game $game runs.
+shot() {
+  window_shot "$window" "$work/screen.ppm" && "$reader" "$work/screen.ppm" "$art" >"$work/read" 2>/dev/null
+}
+screen_until() {
+  local end=$((SECONDS + $2))
+  while [ $SECONDS -le $end ]; do
+    shot && awk "$1" "$work/read" && return 0
+    kill -0 "$game" 2>/dev/null || return 1
+    sleep 0.2
+  done
+  return 1
+}

@@ -117,20 +117,6 @@ launch() {
   game=$!
   window=$(game_window 90 "$game") || { window=; return 1; }
 }
-# The window's read now, in $work/read.
-shot() {
-  window_shot "$window" "$work/screen.ppm" && "$reader" "$work/screen.ppm" "$art" >"$work/read" 2>/dev/null
-}
-# screen_until AWK SECONDS: until the read holds what AWK finds.
-screen_until() {
-  local end=$((SECONDS + $2))
-  while [ $SECONDS -le $end ]; do
-    shot && awk "$1" "$work/read" && return 0
-    kill -0 "$game" 2>/dev/null || return 1
-    sleep 0.2
-  done
-  return 1
-}
 # Waits for the game to end by itself (30 s at most), its status in STATUS.
 ended() {
   local i
